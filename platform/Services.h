@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class Clock;
+class FolderBrowser;
+class MessageService;
+class ScreenGrabber;
+class Shell;
+
+// The outside world as the windows see it. The program passes the real services; tests pass
+// fakes. The referenced objects outlive every window.
+struct Services {
+    Clock &clock;
+    MessageService &messages;
+    Shell &shell;
+    FolderBrowser &folderBrowser;
+    ScreenGrabber &screen;
+    // The settings file: the executable's path with its extension replaced by ".ini".
+    QString settingsFile;
+};
