@@ -1,0 +1,141 @@
+#include "forms/Unit1.h"
+
+#include "forms/Unit2.h"
+#include "forms/Unit4.h"
+#include "platform/AppTitle.h"
+#include "platform/Application.h"
+#include "platform/HandlerGuard.h"
+#include "platform/ImageList.h"
+#include "platform/Timer.h"
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+const QColor kFullStripColour(240, 240, 240);
+const QColor kCompactStripColour(66, 192, 233);
+} // namespace
+
+TForm1::TForm1(Services &services, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      services_(services) {
+    // 1. The window and its controls; Timer1 off, Timer2 on with 200 ms.
+    setupUi(this);
+    setWindowTitle(kAppTitle);
+    setWindowIcon(AppIcon());
+    setMouseTracking(true);
+    Timer1 = new TTimer(this);
+    Timer1->SetEnabled(false);
+    Timer2 = new TTimer(this);
+    Timer2->SetInterval(200);
+    // 2.-10. Run-time state and settings.
+    SingleCaptureDir.clear();
+    SeriesCaptureDir.clear();
+    SeriesStartTime = QDateTime();
+    LoadSettings();
+    SingleCaptureDir.clear();
+    SeriesCaptureDir.clear();
+    SeriesCaptureRunning = false;
+    ClipboardCaptureOn = false;
+    Timer1->SetEnabled(false);
+    // 11. The near-duplicate reference starts empty.
+    PrevImage = QImage();
+    // 12. The toolbar is centred from the outer width, truncating toward zero.
+    ToolBar1->resize(ToolBarWidth, ToolBar1->height());
+    ToolBar1->move((width() - ToolBar1->width()) / 2, 0);
+
+    ConnectHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    hide();
+    Handle([this] { FormDestroy(); });
+}
+
+void TForm1::ConnectHandlers() {
+    const auto bind = [this](TToolButton *button, void (TForm1::*handler)(QObject *)) {
+        connect(button, &QToolButton::clicked, this,
+                [this, button, handler] { Handle([&] { (this->*handler)(button); }); });
+    };
+    bind(ToolButton10, &TForm1::ToolButton10Click);
+    bind(ToolButton11, &TForm1::ToolButton11Click);
+    bind(ToolButton12, &TForm1::ToolButton12Click);
+    bind(ToolButton13, &TForm1::ToolButton13Click);
+    connect(Timer2, &TTimer::Timer, this, [this] { Handle([this] { Timer2Timer(Timer2); }); });
+    Panel3->installEventFilter(this);
+    ToolBar1->installEventFilter(this);
+}
+
+void TForm1::Handle(const std::function<void()> &handler) {
+    RunHandler(services_.messages, handler);
+}
+
+void TForm1::FormCreate() {
+    // The capture reference rectangle starts at the client origin.
+    const QRect client = ClientRect();
+    Image1->move(Image1->x(), client.top());
+    Image1->move(client.left(), Image1->y());
+}
+
+void TForm1::FormResize() {
+    ToolBar1->move((width() - ToolBar1->width()) / 2, 0);
+    if (Panel3->width() < ToolBarWidth) {
+        if (Form4) {
+            Form4->show();
+            Form4->raise();
+        }
+        ToolBar1->hide();
+        ApplyStripLook(CompactStripHeight, kCompactStripColour);
+    } else {
+        if (Form4)
+            Form4->hide();
+        ToolBar1->show();
+        ApplyStripLook(FullStripHeight, kFullStripColour);
+    }
+}
+
+void TForm1::ApplyStripLook(int height, const QColor &colour) {
+    QPalette palette = Panel3->palette();
+    palette.setColor(QPalette::Window, colour);
+    Panel3->setPalette(palette);
+    Panel3->resize(Panel3->width(), height);
+    AlignStrip();
+}
+
+void TForm1::ToolButton10Click(QObject *) {
+    if (!Form2)
+        return;
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
+}
+
+void TForm1::ToolButton11Click(QObject *) {
+    if (Application)
+        Application->Minimize();
+}
+
+void TForm1::ToolButton12Click(QObject *) {
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized)
+        return;
+    if (state & Qt::WindowMaximized) {
+        setWindowState(state & ~Qt::WindowMaximized);
+        ToolButton12->setHint(QStringLiteral("最大化"));
+    } else {
+        setWindowState(state | Qt::WindowMaximized);
+        ToolButton12->setHint(QStringLiteral("最大化解除"));
+    }
+}
+
+void TForm1::ToolButton13Click(QObject *) {
+    if (Application)
+        Application->Terminate();
+}
+
+void TForm1::Timer2Timer(QObject *) {
+    ToolButton1->setImageIndex(0);
+    if (Form4)
+        Form4->ToolButton1->setImageIndex(0);
+    Timer2->SetEnabled(false);
+}

@@ -1,0 +1,197 @@
+// The frame's window behaviour: see-through client area, sizing frame, dragging by the strip,
+// the layout of the strip and snapping to the work area's edges.
+#include "forms/Unit1.h"
+
+#include "platform/Application.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+// Distance below which a moved window is placed flush with an edge of the work area.
+constexpr int kSnapBuffer = 2;
+const QColor kFrameOuter(112, 112, 112);
+const QColor kFrameInner(200, 200, 200);
+} // namespace
+
+QRect TForm1::ClientRect() const {
+    const int inset = SizingFrameWidth + InnerBorderWidth;
+    return rect().adjusted(inset, inset, -inset, -inset);
+}
+
+void TForm1::AlignStrip() {
+    // The strip is aligned to the bottom of the client area and spans its width.
+    const QRect client = ClientRect();
+    const int height = Panel3->height();
+    Panel3->setGeometry(client.left(), client.bottom() + 1 - height, client.width(), height);
+    UpdateMask();
+}
+
+void TForm1::UpdateMask() {
+    // Only the sizing frame and the strip belong to the window; everything inside the frame is
+    // left to the windows below, for pixels and clicks alike, with or without a compositor.
+    const QRect inside =
+        rect().adjusted(SizingFrameWidth, SizingFrameWidth, -SizingFrameWidth, -SizingFrameWidth);
+    QRegion region = QRegion(rect()) - QRegion(inside);
+    if (Panel3->isVisibleTo(this))
+        region += QRegion(Panel3->geometry());
+    setMask(region);
+}
+
+void TForm1::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    AlignStrip();
+    Handle([this] { FormResize(); });
+}
+
+void TForm1::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    // Resizing from the left or top edge moves the window too; only plain moves snap.
+    const bool plainMove = size() == sizeAtLastMove_;
+    sizeAtLastMove_ = size();
+    if (plainMove && !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        SnapToWorkArea();
+}
+
+void TForm1::SnapToWorkArea() {
+    QScreen *monitor = screen();
+    if (!monitor)
+        return;
+    const QRect work = monitor->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint target = frame.topLeft();
+    if (std::abs(frame.left() - work.left()) < kSnapBuffer)
+        target.setX(work.left());
+    if (std::abs(frame.top() - work.top()) < kSnapBuffer)
+        target.setY(work.top());
+    const int right = work.left() + work.width();
+    if (std::abs(frame.left() + frame.width() - right) < kSnapBuffer)
+        target.setX(right - frame.width());
+    const int bottom = work.top() + work.height();
+    if (std::abs(frame.top() + frame.height() - bottom) < kSnapBuffer)
+        target.setY(bottom - frame.height());
+    if (target != frame.topLeft())
+        move(target);
+}
+
+void TForm1::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.fillRect(rect(), kFrameInner);
+    painter.setPen(kFrameOuter);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+Qt::Edges TForm1::SizingEdgesAt(const QPoint &position) const {
+    Qt::Edges edges;
+    // Corners are easier to hit when they reach a little along the edges.
+    const int reach = SizingFrameWidth + 12;
+    if (position.x() < SizingFrameWidth ||
+        (position.x() < reach &&
+         (position.y() < SizingFrameWidth || position.y() >= height() - SizingFrameWidth)))
+        edges |= Qt::LeftEdge;
+    if (position.x() >= width() - SizingFrameWidth ||
+        (position.x() >= width() - reach &&
+         (position.y() < SizingFrameWidth || position.y() >= height() - SizingFrameWidth)))
+        edges |= Qt::RightEdge;
+    if (position.y() < SizingFrameWidth ||
+        (position.y() < reach &&
+         (position.x() < SizingFrameWidth || position.x() >= width() - SizingFrameWidth)))
+        edges |= Qt::TopEdge;
+    if (position.y() >= height() - SizingFrameWidth ||
+        (position.y() >= height() - reach &&
+         (position.x() < SizingFrameWidth || position.x() >= width() - SizingFrameWidth)))
+        edges |= Qt::BottomEdge;
+    return edges;
+}
+
+namespace {
+Qt::CursorShape CursorFor(Qt::Edges edges) {
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool falling = (edges & Qt::LeftEdge) == bool(edges & Qt::TopEdge);
+        return falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+    }
+    if (horizontal)
+        return Qt::SizeHorCursor;
+    if (vertical)
+        return Qt::SizeVerCursor;
+    return Qt::ArrowCursor;
+}
+} // namespace
+
+void TForm1::mouseMoveEvent(QMouseEvent *event) {
+    setCursor(CursorFor(SizingEdgesAt(event->position().toPoint())));
+    QWidget::mouseMoveEvent(event);
+}
+
+void TForm1::mousePressEvent(QMouseEvent *event) {
+    const Qt::Edges edges = SizingEdgesAt(event->position().toPoint());
+    if (edges && event->button() == Qt::LeftButton && windowHandle() &&
+        !(windowState() & Qt::WindowMaximized)) {
+        windowHandle()->startSystemResize(edges);
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TForm1::Panel3MouseDown(QMouseEvent *event) {
+    StartDrag(event);
+}
+
+void TForm1::ToolBar1MouseDown(QMouseEvent *event) {
+    StartDrag(event);
+}
+
+void TForm1::StartDrag(QMouseEvent *event) {
+    // Any button drags the window, as if its caption had been grabbed.
+    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove())
+        return;
+    manualDrag_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+bool TForm1::ContinueManualDrag(QEvent *event) {
+    if (!manualDrag_)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    if (event->type() == QEvent::MouseMove) {
+        move(mouse->globalPosition().toPoint() - dragOffset_);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) {
+        manualDrag_ = false;
+        return true;
+    }
+    return false;
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == Panel3 || watched == ToolBar1) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            Handle([&] {
+                if (watched == Panel3)
+                    Panel3MouseDown(mouse);
+                else
+                    ToolBar1MouseDown(mouse);
+            });
+            return true;
+        }
+        if (ContinueManualDrag(event))
+            return true;
+        if (watched == Panel3 && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            UpdateMask();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent *event) {
+    // Closing the main window by the window system ends the program like the exit button.
+    event->ignore();
+    if (Application)
+        Application->Terminate();
+}

@@ -1,0 +1,63 @@
+#include "forms/Unit4.h"
+
+#include "forms/Unit1.h"
+#include "platform/ImageList.h"
+
+#include <QCloseEvent>
+#include <QScreen>
+
+TForm4 *Form4 = nullptr;
+
+TForm4::TForm4(QWidget *owner) : QWidget(owner, Qt::Tool) {
+    setupUi(this);
+    setWindowIcon(AppIcon());
+    const std::pair<TToolButton *, void (TForm1::*)(QObject *)> commands[] = {
+        {ToolButton7, &TForm1::ToolButton10Click},
+        {ToolButton8, &TForm1::ToolButton11Click},
+        {ToolButton9, &TForm1::ToolButton12Click},
+        {ToolButton10, &TForm1::ToolButton13Click},
+    };
+    for (const auto &[button, handler] : commands) {
+        connect(button, &QToolButton::clicked, this, [button, handler] {
+            if (Form1)
+                Form1->Handle([&] { (Form1->*handler)(button); });
+        });
+    }
+}
+
+void TForm4::showEvent(QShowEvent *event) {
+    if (!placed_) {
+        placed_ = true;
+        PlaceOverMainWindow();
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm4::PlaceOverMainWindow() {
+    // Centred over the frame the first time; later it comes back where the user left it.
+    if (!Form1)
+        return;
+    const QRect frame = Form1->frameGeometry();
+    const QRect own = frameGeometry();
+    int left = frame.left() + (frame.width() - own.width()) / 2;
+    int top = frame.top() + (frame.height() - own.height()) / 2;
+    if (const QScreen *monitor = Form1->screen()) {
+        const QRect work = monitor->availableGeometry();
+        left = std::max(left, work.left());
+        top = std::max(top, work.top());
+    }
+    move(left, top);
+}
+
+void TForm4::resizeEvent(QResizeEvent *event) {
+    // The panel fills the window; the toolbar spans the panel inside its bevel.
+    Panel1->setGeometry(rect());
+    ToolBar1->setGeometry(1, 1, std::max(0, width() - 2), ToolBar1->height());
+    QWidget::resizeEvent(event);
+}
+
+void TForm4::closeEvent(QCloseEvent *event) {
+    // Closing only hides it; the frame's next narrow resize shows it again.
+    event->ignore();
+    hide();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ui_Unit4.h"
+
+#include <QWidget>
+
+// The compact toolbar: a small tool window that stands in for the frame's strip while the frame
+// is too narrow for its toolbar. Each button calls the frame's handler for the same command.
+class TForm4 : public QWidget, public Ui_TForm4 {
+    Q_OBJECT
+public:
+    explicit TForm4(QWidget *owner);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void PlaceOverMainWindow();
+
+    bool placed_ = false;
+};
+
+extern TForm4 *Form4;

@@ -1,0 +1,59 @@
+#include "platform/Application.h"
+
+#include "platform/MessageService.h"
+
+#include <QWidget>
+
+TApplication *Application = nullptr;
+
+TApplication::TApplication(int &argc, char **argv) : app_(argc, argv) {
+    // The windows are destroyed explicitly in order; closing one must not end the loop by itself.
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+TApplication::~TApplication() {
+    DestroyForms();
+}
+
+void TApplication::Initialize(MessageService &messages) {
+    messages_ = &messages;
+}
+
+void TApplication::SetTitle(const QString &title) {
+    title_ = title;
+    QApplication::setApplicationName(title);
+    QApplication::setApplicationDisplayName(title);
+}
+
+void TApplication::AdoptMainForm(QWidget *form) {
+    mainForm_ = form;
+    // The main window's native window exists from its creation on, as other services (the
+    // clipboard) attach to it before the loop starts.
+    form->winId();
+}
+
+void TApplication::Run() {
+    if (mainForm_)
+        mainForm_->show();
+    QApplication::exec();
+}
+
+void TApplication::Terminate() {
+    QApplication::quit();
+}
+
+void TApplication::Minimize() {
+    if (mainForm_)
+        mainForm_->showMinimized();
+}
+
+void TApplication::ShowException(const QString &text) {
+    if (messages_)
+        messages_->ShowException(text);
+}
+
+void TApplication::DestroyForms() {
+    while (!forms_.empty())
+        forms_.pop_back();
+    mainForm_ = nullptr;
+}

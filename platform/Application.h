@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+class MessageService;
+
+// The application object: creates the windows in order, owns them, runs the event loop and
+// destroys the windows in reverse order of creation, the main window last.
+class TApplication {
+public:
+    TApplication(int &argc, char **argv);
+    ~TApplication();
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
+
+    void Initialize(MessageService &messages);
+    bool MainFormOnTaskBar = false;
+    void SetTitle(const QString &title);
+    QString Title() const { return title_; }
+
+    // Creates a window of class T. The windows reach each other through their global
+    // references, also while being constructed, so ref names the window before its constructor
+    // runs. The first window created becomes the main window.
+    template <class T, class... Args> void CreateForm(T *&ref, Args &&...args) {
+        void *memory = ::operator new(sizeof(T));
+        ref = static_cast<T *>(memory);
+        try {
+            new (memory) T(std::forward<Args>(args)...);
+        } catch (...) {
+            ::operator delete(memory);
+            ref = nullptr;
+            throw;
+        }
+        forms_.emplace_back(ref);
+        if (!mainForm_)
+            AdoptMainForm(ref);
+    }
+
+    QWidget *MainForm() const { return mainForm_; }
+    // Shows the main window and runs the event loop until Terminate.
+    void Run();
+    void Terminate();
+    void Minimize();
+    void ShowException(const QString &text);
+    // Destroys the windows, newest first. Called by the destructor if not before.
+    void DestroyForms();
+
+private:
+    void AdoptMainForm(QWidget *form);
+
+    QApplication app_;
+    QString title_;
+    MessageService *messages_ = nullptr;
+    QWidget *mainForm_ = nullptr;
+    std::vector<std::unique_ptr<QWidget>> forms_;
+};
+
+extern TApplication *Application;
