@@ -13,4 +13,6 @@ public:
 };
 } // namespace
 
-std::unique_ptr<Shell> CreateDesktopShell() { return std::make_unique<DesktopShell>(); }
+std::unique_ptr<Shell> CreateDesktopShell() {
+    return std::make_unique<DesktopShell>();
+}

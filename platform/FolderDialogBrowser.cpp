@@ -9,8 +9,8 @@ public:
     std::optional<QString> BrowseForFolder(QWidget *owner, const QString &prompt,
                                            const QString &startFolder) override {
         const QString start = QDir(startFolder).exists() ? startFolder : QString();
-        const QString chosen = QFileDialog::getExistingDirectory(owner, prompt, start,
-                                                                 QFileDialog::ShowDirsOnly);
+        const QString chosen =
+            QFileDialog::getExistingDirectory(owner, prompt, start, QFileDialog::ShowDirsOnly);
         if (chosen.isEmpty())
             return std::nullopt;
         return QDir::toNativeSeparators(chosen);

@@ -7,4 +7,6 @@ public:
 };
 } // namespace
 
-std::unique_ptr<Clock> CreateSystemClock() { return std::make_unique<SystemClock>(); }
+std::unique_ptr<Clock> CreateSystemClock() {
+    return std::make_unique<SystemClock>();
+}
