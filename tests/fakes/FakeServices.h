@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/FolderBrowser.h"
+#include "platform/MessageService.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/Services.h"
+#include "platform/Shell.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// A clock the test sets and advances by hand.
+class FakeClock final : public Clock {
+public:
+    QDateTime now = QDateTime(QDate(2025, 7, 13), QTime(14, 23, 5, 45));
+    QDateTime Now() const override { return now; }
+    void Advance(qint64 milliseconds) { now = now.addMSecs(milliseconds); }
+};
+
+// Records every box instead of blocking. onShow runs while the "box is open", so a test can
+// deliver further events then, as a real modal box's own loop would.
+class FakeMessages final : public MessageService {
+public:
+    QStringList messages;
+    QStringList exceptions;
+    std::function<void()> onShow;
+    void ShowMessage(const QString &text) override {
+        messages << text;
+        if (onShow)
+            onShow();
+    }
+    void ShowException(const QString &text) override {
+        exceptions << text;
+        if (onShow)
+            onShow();
+    }
+};
+
+class FakeShell final : public Shell {
+public:
+    QStringList opened;
+    void OpenFolder(const QString &path) override { opened << path; }
+};
+
+// Answers each browse with the next scripted answer (nullopt = cancelled).
+class FakeFolderBrowser final : public FolderBrowser {
+public:
+    std::deque<std::optional<QString>> answers;
+    struct Call {
+        QString prompt;
+        QString startFolder;
+    };
+    std::vector<Call> calls;
+    std::optional<QString> BrowseForFolder(QWidget *, const QString &prompt,
+                                           const QString &startFolder) override {
+        calls.push_back({prompt, startFolder});
+        if (answers.empty())
+            return std::nullopt;
+        auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// The screen is a picture the test paints; grabs copy from it (white outside it).
+class FakeScreen final : public ScreenGrabber {
+public:
+    QImage screen;
+    std::vector<QRect> grabs;
+    int syncs = 0;
+    // Called at each grab, before copying: lets a test look at the window as the grab sees it.
+    std::function<void()> onGrab;
+    QImage Grab(const QRect &deviceRect) override;
+    void SyncWithWindowSystem() override { ++syncs; }
+};
+
+// All fakes together, with a settings file path the test chooses.
+struct FakeServices {
+    FakeClock clock;
+    FakeMessages messages;
+    FakeShell shell;
+    FakeFolderBrowser folderBrowser;
+    FakeScreen screen;
+    Services Get(const QString &settingsFile) {
+        return Services{clock, messages, shell, folderBrowser, screen, settingsFile};
+    }
+};
