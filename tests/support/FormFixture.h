@@ -1,0 +1,46 @@
+#pragma once
+
+#include "fakes/FakeServices.h"
+#include "forms/Unit1.h"
+#include "forms/Unit4.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+// Runs a test inside a fresh temporary folder (the current directory while it lives), so the
+// frame's default folders and its settings file are private to the test.
+class ScopedTempCurrentDir {
+public:
+    ScopedTempCurrentDir() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+    ~ScopedTempCurrentDir() { QDir::setCurrent(previous_); }
+    QString Path() const { return dir_.path(); }
+    QString File(const QString &name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+// A real frame and compact window built on fake services, with the globals pointing at them.
+class FrameFixture {
+public:
+    explicit FrameFixture(const QString &settingsFile) : services_(fakes.Get(settingsFile)) {
+        frame = std::make_unique<TForm1>(services_);
+        Form1 = frame.get();
+        compact = std::make_unique<TForm4>(frame.get());
+        Form4 = compact.get();
+    }
+    ~FrameFixture() {
+        compact.reset();
+        Form4 = nullptr;
+        frame.reset();
+        Form1 = nullptr;
+    }
+    FakeServices fakes;
+    std::unique_ptr<TForm1> frame;
+    std::unique_ptr<TForm4> compact;
+
+private:
+    Services services_;
+};

@@ -1,0 +1,180 @@
+#include "support/FormFixture.h"
+
+#include "platform/Timer.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kFrameInset = TForm1::SizingFrameWidth + TForm1::InnerBorderWidth;
+
+class FrameTest : public ::testing::Test {
+protected:
+    ScopedTempCurrentDir cwd;
+    FrameFixture fixture{cwd.File("tessora.ini")};
+    TForm1 &frame = *fixture.frame;
+
+    void ResizeClient(int width, int height = 400) {
+        frame.resize(width + 2 * kFrameInset, height + 2 * kFrameInset);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(FrameTest, ConstructionTakesDefaultsCreatesFoldersAndDoesNotWriteTheFile) {
+    const QString cwdPrefix = QDir::toNativeSeparators(QDir::currentPath()) + QDir::separator();
+    EXPECT_EQ(frame.SaveDir_SnglCapture, cwdPrefix + "SingleImg" + QDir::separator());
+    EXPECT_EQ(frame.SaveDir_SeriesCapture, cwdPrefix + "SeriesImg" + QDir::separator());
+    EXPECT_EQ(frame.SaveDir_ClipboardCapture, cwdPrefix + "ClipBrdImg" + QDir::separator());
+    for (const char *name : {"SingleImg", "SeriesImg", "ClipBrdImg"})
+        EXPECT_TRUE(QFileInfo(cwd.File(name)).isDir()) << name;
+    EXPECT_FALSE(QFileInfo::exists(cwd.File("tessora.ini")));
+    EXPECT_EQ(frame.SaveImgFormat, 0);
+    EXPECT_EQ(frame.AutoSaveIntarval, 1000);
+    EXPECT_EQ(frame.AutoSavePeriod, 60);
+    EXPECT_EQ(frame.ThresholdSimilarity, 100);
+    EXPECT_TRUE(frame.NotSaveSimilarImage);
+    EXPECT_TRUE(frame.SaveSingleCaptureToSubDir);
+    EXPECT_TRUE(frame.SaveSeriesCaptureToSubDir);
+    EXPECT_FALSE(frame.IncldCntrlArea_SnglCapture);
+    EXPECT_FALSE(frame.IncldCntrlArea_SeriesCapture);
+    EXPECT_FALSE(frame.SeriesCaptureRunning);
+    EXPECT_FALSE(frame.ClipboardCaptureOn);
+    EXPECT_TRUE(frame.SingleCaptureDir.isEmpty());
+    EXPECT_TRUE(frame.SeriesCaptureDir.isEmpty());
+    EXPECT_TRUE(frame.PrevImage.isNull());
+    EXPECT_FALSE(frame.Timer1->Enabled());
+    EXPECT_TRUE(frame.Timer2->Enabled());
+    EXPECT_EQ(frame.Timer2->Interval(), 200);
+}
+
+TEST_F(FrameTest, StartsWithTheClientSizeAndTheToolbarCentredFromTheOuterWidth) {
+    EXPECT_EQ(frame.ClientWidth(), 1044);
+    EXPECT_EQ(frame.ClientHeight(), 601);
+    EXPECT_EQ(frame.ToolBar1->width(), TForm1::ToolBarWidth);
+    EXPECT_EQ(frame.ToolBar1->x(), (frame.width() - 650) / 2);
+    EXPECT_EQ(frame.Image1->pos(), frame.ClientRect().topLeft());
+    EXPECT_FALSE(frame.Image1->isVisible());
+}
+
+struct LayoutCase {
+    int clientWidth;
+    bool compact;
+};
+
+class FrameLayoutTest : public FrameTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(FrameLayoutTest, LayoutRuleFollowsTheClientWidth) {
+    frame.show();
+    ResizeClient(GetParam().clientWidth);
+    const bool compact = GetParam().compact;
+    EXPECT_EQ(frame.Panel3->width(), GetParam().clientWidth);
+    EXPECT_EQ(frame.Panel3->height(), compact ? 15 : 38);
+    EXPECT_EQ(frame.Panel3->palette().color(QPalette::Window),
+              compact ? QColor(66, 192, 233) : QColor(240, 240, 240));
+    EXPECT_EQ(frame.ToolBar1->isVisible(), !compact);
+    EXPECT_EQ(Form4->isVisible(), compact);
+    // The strip stays aligned to the bottom of the client area.
+    EXPECT_EQ(frame.Panel3->geometry().bottom(), frame.ClientRect().bottom());
+    EXPECT_EQ(frame.ToolBar1->x(), (frame.width() - 650) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, FrameLayoutTest,
+                         ::testing::Values(LayoutCase{650, false}, LayoutCase{649, true},
+                                           LayoutCase{700, false}, LayoutCase{300, true}));
+
+TEST_F(FrameTest, ToolbarLeftTruncatesTowardZeroForANarrowFrame) {
+    frame.show();
+    frame.resize(641, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.ToolBar1->x(), -4);
+}
+
+TEST_F(FrameTest, NarrowWideNarrowShowsAndHidesTheCompactWindow) {
+    frame.show();
+    ResizeClient(700);
+    EXPECT_FALSE(Form4->isVisible());
+    ResizeClient(600);
+    EXPECT_TRUE(Form4->isVisible());
+    // Closed by the user, it comes back at the next narrow resize.
+    Form4->close();
+    EXPECT_FALSE(Form4->isVisible());
+    EXPECT_EQ(frame.Panel3->height(), 15);
+    ResizeClient(590);
+    EXPECT_TRUE(Form4->isVisible());
+    ResizeClient(700);
+    EXPECT_FALSE(Form4->isVisible());
+    EXPECT_EQ(frame.Panel3->height(), 38);
+}
+
+TEST_F(FrameTest, MaximiseButtonTogglesAndChangesOnlyTheFramesHint) {
+    frame.show();
+    EXPECT_EQ(frame.ToolButton12->Hint(), QString("最大化"));
+    frame.ToolButton12Click(Form4->ToolButton9);
+    EXPECT_TRUE(frame.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(frame.ToolButton12->Hint(), QString("最大化解除"));
+    EXPECT_EQ(Form4->ToolButton9->Hint(), QString("最大化"));
+    frame.ToolButton12Click(frame.ToolButton12);
+    EXPECT_FALSE(frame.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(frame.ToolButton12->Hint(), QString("最大化"));
+    // Minimised: nothing happens.
+    frame.setWindowState(Qt::WindowMinimized);
+    frame.ToolButton12Click(frame.ToolButton12);
+    EXPECT_EQ(frame.windowState(), Qt::WindowMinimized);
+    EXPECT_EQ(frame.ToolButton12->Hint(), QString("最大化"));
+}
+
+TEST_F(FrameTest, FlashTimerTicksOnceAfterStartAndStops) {
+    frame.ToolButton1->setImageIndex(1);
+    Form4->ToolButton1->setImageIndex(1);
+    QSignalSpy ticks(frame.Timer2, &TTimer::Timer);
+    ASSERT_TRUE(ticks.wait(5000));
+    EXPECT_FALSE(frame.Timer2->Enabled());
+    EXPECT_EQ(frame.ToolButton1->ImageIndex(), 0);
+    EXPECT_EQ(Form4->ToolButton1->ImageIndex(), 0);
+    QTest::qWait(300);
+    EXPECT_EQ(ticks.count(), 1);
+}
+
+TEST_F(FrameTest, ToolbarsCarryTheirHintsAndStartImages) {
+    struct Button {
+        TToolButton *button;
+        const char *hint;
+        int image;
+    };
+    const Button buttons[] = {
+        {frame.ToolButton1, "シングルキャプチャ", 0},
+        {frame.ToolButton3, "シングルキャプチャ保存先", 6},
+        {frame.ToolButton5, "連続キャプチャ", 2},
+        {frame.ToolButton6, "連続キャプチャ画像保存先", 6},
+        {frame.ToolButton8, "クリップボード画像自動保存", 4},
+        {frame.ToolButton9, "クリップボード画像保存先", 6},
+        {frame.ToolButton10, "設定", 7},
+        {frame.ToolButton11, "最小化", 8},
+        {frame.ToolButton12, "最大化", 9},
+        {frame.ToolButton13, "終了", 10},
+        {Form4->ToolButton1, "１", 0},
+        {Form4->ToolButton3, "連続キャプチャ", 2},
+        {Form4->ToolButton5, "クリップボード画像自動保存", 4},
+        {Form4->ToolButton9, "最大化", 9},
+        {Form4->ToolButton10, "終了", 10},
+    };
+    for (const Button &b : buttons) {
+        EXPECT_EQ(b.button->Hint(), QString::fromUtf8(b.hint))
+            << b.button->objectName().toStdString();
+        EXPECT_EQ(b.button->ImageIndex(), b.image) << b.button->objectName().toStdString();
+    }
+    const int lefts[] = {0, 61, 122, 132, 193, 254, 264, 325, 386, 396, 457, 518, 579};
+    const QList<QWidget *> items = {frame.ToolButton1,  frame.ToolButton3,  frame.ToolButton2,
+                                    frame.ToolButton5,  frame.ToolButton6,  frame.ToolButton7,
+                                    frame.ToolButton8,  frame.ToolButton9,  frame.ToolButton4,
+                                    frame.ToolButton10, frame.ToolButton11, frame.ToolButton12,
+                                    frame.ToolButton13};
+    for (int i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i]->x(), lefts[i]) << items[i]->objectName().toStdString();
+    EXPECT_EQ(frame.ToolBar1->toolTip(), QString("Tessora"));
+}
+
+} // namespace
