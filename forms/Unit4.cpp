@@ -8,7 +8,10 @@
 
 TForm4 *Form4 = nullptr;
 
-TForm4::TForm4(QWidget *owner) : QWidget(owner, Qt::Tool) {
+TForm4::TForm4(QWidget *owner)
+    // A small title bar with a close box only: no minimise or maximise box.
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint) {
     setupUi(this);
     setWindowIcon(AppIcon());
     const std::pair<TToolButton *, void (TForm1::*)(QObject *)> commands[] = {

@@ -1,0 +1,257 @@
+"""Drives the real Tessora program under the X server named by $DISPLAY (Xvfb + openbox)."""
+
+import configparser
+import io
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+from PIL import Image
+
+TESSORA_BIN = os.environ.get("TESSORA_BIN", os.path.join(os.path.dirname(__file__), "../../build/tessora"))
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
+
+# The frame's geometry constants (logical pixels at scale 1).
+FRAME_INSET = 4 + 3  # sizing frame + see-through band
+STRIP_HEIGHT = 38
+COMPACT_STRIP_HEIGHT = 15
+CLIENT_WIDTH, CLIENT_HEIGHT = 1044, 601
+# Left of each toolbar button inside the toolbar, by name.
+TOOLBAR_LEFT = {1: 0, 3: 61, 5: 132, 6: 193, 8: 264, 9: 325, 10: 396, 11: 457, 12: 518, 13: 579}
+COMPACT_LEFT = {i: (i - 1) * 39 for i in range(1, 11)}
+
+
+def run(*args, check=True, **kw):
+    return subprocess.run(args, check=check, capture_output=True, text=True, **kw)
+
+
+def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
+    """Polls until predicate() returns a truthy value; raises after a generous deadline."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+def geometry(window):
+    """Absolute (x, y, width, height) of a window, whatever the window manager reparented."""
+    out = run("xwininfo", "-id", str(window)).stdout
+    get = lambda key: int(re.search(rf"{key}:\s+(-?\d+)", out).group(1))
+    return get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height")
+
+
+def is_viewable(window):
+    out = run("xwininfo", "-id", str(window), check=False).stdout
+    return "IsViewable" in out
+
+
+def screenshot():
+    png = subprocess.run(["import", "-window", "root", "png:-"], check=True, capture_output=True).stdout
+    return Image.open(io.BytesIO(png)).convert("RGB")
+
+
+def set_root_picture(path):
+    """Shows a picture as the desktop background (the root window's own pixels)."""
+    # display exits with 1 even when it has set the background.
+    run("display", "-window", "root", path, check=False)
+
+
+def mouse(*args):
+    run("xdotool", *[str(a) for a in args])
+
+
+def drag(x0, y0, x1, y1, button=1, steps=10):
+    mouse("mousemove", x0, y0)
+    time.sleep(0.05)
+    mouse("mousedown", button)
+    for i in range(1, steps + 1):
+        mouse("mousemove", x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+        time.sleep(0.03)
+    mouse("mouseup", button)
+
+
+def click(x, y, button=1):
+    # At a person's pace: a press that follows the pointer's arrival too closely can reach a
+    # window before the window manager has finished focusing it.
+    mouse("mousemove", x, y)
+    time.sleep(0.2)
+    mouse("mousedown", button)
+    time.sleep(0.08)
+    mouse("mouseup", button)
+
+
+def windows_named(title, pid=None):
+    args = ["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"]
+    if pid is not None:
+        args[2:2] = ["--pid", str(pid)]
+    out = subprocess.run(args, capture_output=True, text=True).stdout
+    return [int(w) for w in out.split()]
+
+
+class Tessora:
+    """The real program, copied into a private folder so its settings file is its own."""
+
+    def __init__(self, settings=None, env=None):
+        self.dir = tempfile.mkdtemp(prefix="tessora-e2e-")
+        self.bin = os.path.join(self.dir, "tessora")
+        shutil.copy2(TESSORA_BIN, self.bin)
+        self.ini = self.bin + ".ini"
+        if settings is not None:
+            with open(self.ini, "wb") as f:
+                f.write(settings.encode("utf-8") if isinstance(settings, str) else settings)
+        self.cwd = os.path.join(self.dir, "work")
+        os.mkdir(self.cwd)
+        self.env = dict(os.environ, **(env or {}))
+        self.proc = None
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def start(self):
+        self.log = open(os.path.join(self.dir, "log.txt"), "w")
+        self.proc = subprocess.Popen([self.bin], cwd=self.cwd, env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.frame = wait_for(self._find_frame, what="the frame window")
+        return self
+
+    def _find_frame(self):
+        for w in windows_named("Tessora", self.proc.pid):
+            x, y, width, height = geometry(w)
+            if width > 2 * FRAME_INSET + 100 and height > 2 * FRAME_INSET + 30 and not self._is_transient(w):
+                return w
+        return None
+
+    @staticmethod
+    def _is_transient(window):
+        return "window id" in run("xprop", "-id", str(window), "WM_TRANSIENT_FOR", check=False).stdout
+
+    def compact_window(self):
+        for w in windows_named("Tessora", self.proc.pid):
+            if w != self.frame and self._is_transient(w):
+                x, y, width, height = geometry(w)
+                if height < 100:
+                    return w
+        return None
+
+    def frame_geometry(self):
+        return geometry(self.frame)
+
+    def client_rect(self, strip=True):
+        x, y, w, h = self.frame_geometry()
+        cw, ch = w - 2 * FRAME_INSET, h - 2 * FRAME_INSET
+        return x + FRAME_INSET, y + FRAME_INSET, cw, ch
+
+    def strip_rect(self, height=STRIP_HEIGHT):
+        cx, cy, cw, ch = self.client_rect()
+        return cx, cy + ch - height, cw, height
+
+    def toolbar_left(self):
+        x, y, w, h = self.frame_geometry()
+        cx = x + FRAME_INSET
+        return cx + (w - 650) // 2
+
+    def button_centre(self, number):
+        sx, sy, sw, sh = self.strip_rect()
+        return self.toolbar_left() + TOOLBAR_LEFT[number] + 30, sy + 19
+
+    def click_button(self, number, button=1):
+        click(*self.button_centre(number), button=button)
+
+    def compact_button_centre(self, number):
+        x, y, w, h = geometry(self.compact_window())
+        return x + 1 + COMPACT_LEFT[number] + 19, y + 1 + 19
+
+    def exit(self, timeout=20):
+        self.click_button(13)
+        return self.wait_exit(timeout)
+
+    def wait_exit(self, timeout=20):
+        return self.proc.wait(timeout=timeout)
+
+    def kill(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def read_settings(self):
+        parser = configparser.ConfigParser(interpolation=None)
+        parser.optionxform = str
+        with open(self.ini, encoding="utf-8-sig") as f:
+            parser.read_file(f)
+        return parser
+
+    def message_boxes(self):
+        """Visible windows titled Tessora that are transient for another (message boxes, dialogs)."""
+        return [w for w in windows_named("Tessora", self.proc.pid) if w != self.frame and self._is_transient(w) and w != self.compact_window()]
+
+
+PICTURE_WINDOW = os.environ.get("PICTURE_WINDOW", os.path.join(os.path.dirname(TESSORA_BIN), "tests", "picture_window"))
+
+
+def make_busy_picture(path, width=1920, height=1080, seed=7):
+    """A reproducible desktop-like picture: gradients, rectangles, text and noise."""
+    import random
+    from PIL import ImageDraw
+
+    rng = random.Random(seed)
+    image = Image.new("RGB", (width, height))
+    pixels = image.load()
+    for y in range(0, height):
+        for x in range(0, width, 4):
+            colour = (x * 255 // width, y * 255 // height, (x + y) * 255 // (width + height))
+            for dx in range(4):
+                if x + dx < width:
+                    pixels[x + dx, y] = colour
+    draw = ImageDraw.Draw(image)
+    for _ in range(60):
+        x0, y0 = rng.randrange(width), rng.randrange(height)
+        draw.rectangle([x0, y0, x0 + rng.randrange(20, 300), y0 + rng.randrange(10, 200)],
+                       fill=(rng.randrange(256), rng.randrange(256), rng.randrange(256)))
+    for i in range(40):
+        draw.text((rng.randrange(width - 200), rng.randrange(height - 20)), f"text line {i} {rng.random():.6f}", fill=(255, 255, 255))
+    for y in range(height // 2, height // 2 + 120):
+        for x in range(width // 3, width // 3 + 160):
+            pixels[x, y] = (rng.randrange(256), rng.randrange(256), rng.randrange(256))
+    image.save(path)
+    return image
+
+
+class PictureWindow:
+    """A window of the test's own under the frame, showing a picture or a changing pattern."""
+
+    def __init__(self, x, y, w, h, image=None, animate_ms=0):
+        args = [PICTURE_WINDOW, "--rect", f"{x},{y},{w},{h}"]
+        if image:
+            args += ["--image", image]
+        if animate_ms:
+            args += ["--animate", str(animate_ms)]
+        self.proc = subprocess.Popen(args, stdout=subprocess.PIPE, text=True, env=dict(os.environ, QT_QPA_PLATFORM="xcb"))
+        assert self.proc.stdout.readline().strip() == "shown"
+        self.window = wait_for(lambda: next(iter(windows_named("picture-window", self.proc.pid)), None), what="picture window")
+        # The frame stays above it: it is a normal window, the frame is always on top.
+
+    def next_event(self, timeout=10):
+        import select
+        ready, _, _ = select.select([self.proc.stdout], [], [], timeout)
+        return self.proc.stdout.readline().strip() if ready else None
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
