@@ -1,0 +1,130 @@
+#include "platform/x11/XcbRootReader.h"
+
+#include "platform/x11/OwningImage.h"
+#include "platform/x11/XcbReply.h"
+
+#include <algorithm>
+#include <vector>
+#include <xcb/shm.h>
+
+namespace {
+
+// Segments are handed over as file descriptors, which needs MIT-SHM 1.2.
+bool ServerSharesMemory(xcb_connection_t *c) {
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_shm_id);
+    if (!extension || !extension->present)
+        return false;
+    XcbReply<xcb_shm_query_version_reply_t> version(
+        xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+    return version && (version->major_version > 1 ||
+                       (version->major_version == 1 && version->minor_version >= 2));
+}
+
+constexpr uint32_t kAllPlanes = ~0u;
+
+// A shared-memory read is asked for in bands of about this size, all at once: the server copies
+// the next band while this thread makes the previous one opaque.
+constexpr qsizetype kBandBytes = qsizetype(2) << 20;
+
+} // namespace
+
+std::unique_ptr<XcbRootReader> XcbRootReader::Open(Transport preferred) {
+    auto connection = XcbConnection::Open();
+    if (!connection)
+        return nullptr;
+    const auto format = FindRootPixelFormat(connection->setup(), connection->screen());
+    if (!format)
+        return nullptr;
+    const bool shared =
+        preferred == Transport::SharedMemory && ServerSharesMemory(connection->get());
+    return std::make_unique<XcbRootReader>(std::move(connection), *format,
+                                           shared ? Transport::SharedMemory : Transport::GetImage);
+}
+
+XcbRootReader::XcbRootReader(std::shared_ptr<XcbConnection> connection, RootPixelFormat format,
+                             Transport transport)
+    : connection_(std::move(connection)), format_(format), transport_(transport),
+      rootSize_(connection_->screen().width_in_pixels, connection_->screen().height_in_pixels) {
+    if (transport_ == Transport::SharedMemory)
+        pool_ = std::make_shared<ShmSegmentPool>(connection_);
+}
+
+XcbRootReader::Part XcbRootReader::ReadPartOnRoot(const QRect &wanted) {
+    xcb_connection_t *c = connection_->get();
+    // The server refuses a rectangle that reaches off the root window, whose size changes with the
+    // screen configuration. The size is asked for in the same round trip as the pixels: the one
+    // known is right almost always, and a read that used an outdated one is repeated.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const auto geometryCookie = xcb_get_geometry(c, connection_->screen().root);
+        const QRect onRoot = wanted & QRect(QPoint(0, 0), rootSize_);
+        QImage pixels = onRoot.isEmpty() ? QImage() : Read(onRoot);
+        XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, geometryCookie, nullptr));
+        if (!geometry)
+            return {};
+        const QSize rootSize(geometry->width, geometry->height);
+        if (rootSize == rootSize_)
+            return {onRoot, pixels};
+        rootSize_ = rootSize;
+    }
+    return {};
+}
+
+QImage XcbRootReader::Read(const QRect &rect) {
+    if (transport_ == Transport::SharedMemory) {
+        if (auto lease =
+                pool_->Acquire(std::size_t(format_.BytesPerLine(rect.width()) * rect.height())))
+            return ReadShared(rect, std::move(lease));
+        // The server offers the extension but cannot reach our memory (a remote server, say).
+        transport_ = Transport::GetImage;
+        pool_.reset();
+    }
+    return ReadCopied(rect);
+}
+
+QImage XcbRootReader::ReadShared(const QRect &rect, ShmSegmentPool::Lease lease) {
+    xcb_connection_t *c = connection_->get();
+    const qsizetype bytesPerLine = format_.BytesPerLine(rect.width());
+    const int bandRows = int(std::clamp<qsizetype>(kBandBytes / bytesPerLine, 1, rect.height()));
+    std::vector<xcb_shm_get_image_cookie_t> bands;
+    for (int top = 0; top < rect.height(); top += bandRows) {
+        const int rows = std::min(bandRows, rect.height() - top);
+        bands.push_back(xcb_shm_get_image(c, connection_->screen().root, rect.x(), rect.y() + top,
+                                          rect.width(), rows, kAllPlanes, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                          lease->id(), uint32_t(top * bytesPerLine)));
+    }
+    // Every reply is collected, also after a failure, so that none is left pending.
+    bool complete = true;
+    for (std::size_t band = 0; band < bands.size(); ++band) {
+        const int top = int(band) * bandRows;
+        const int rows = std::min(bandRows, rect.height() - top);
+        xcb_generic_error_t *error = nullptr;
+        XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, bands[band], &error));
+        XcbReply<xcb_generic_error_t> errorOwner(error);
+        complete = complete && reply && reply->depth == format_.depth &&
+                   reply->size >= bytesPerLine * rows;
+        if (complete)
+            MakeOpaqueRgb32(lease->data() + top * bytesPerLine, rect.width(), rows, bytesPerLine,
+                            format_);
+    }
+    if (!complete)
+        return QImage();
+    uchar *bits = lease->data();
+    return ImageOwning(std::move(lease), bits, rect.size(), bytesPerLine, QImage::Format_RGB32);
+}
+
+QImage XcbRootReader::ReadCopied(const QRect &rect) {
+    xcb_connection_t *c = connection_->get();
+    const auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, connection_->screen().root,
+                                      rect.x(), rect.y(), rect.width(), rect.height(), kAllPlanes);
+    xcb_generic_error_t *error = nullptr;
+    XcbReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(c, cookie, &error));
+    XcbReply<xcb_generic_error_t> errorOwner(error);
+    const qsizetype bytesPerLine = format_.BytesPerLine(rect.width());
+    if (!reply || reply->depth != format_.depth ||
+        xcb_get_image_data_length(reply.get()) < bytesPerLine * rect.height())
+        return QImage();
+    uchar *bits = xcb_get_image_data(reply.get());
+    MakeOpaqueRgb32(bits, rect.width(), rect.height(), bytesPerLine, format_);
+    return ImageOwning(std::move(reply), bits, rect.size(), bytesPerLine, QImage::Format_RGB32);
+}

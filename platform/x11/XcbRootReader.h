@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/x11/RootPixelFormat.h"
+#include "platform/x11/ShmSegmentPool.h"
+#include "platform/x11/XcbConnection.h"
+
+#include <QImage>
+#include <QRect>
+#include <memory>
+
+// Reads rectangles of the root window over a private connection: through shared memory when the
+// server offers it, else with plain GetImage requests.
+class XcbRootReader {
+public:
+    enum class Transport { SharedMemory, GetImage };
+
+    // nullptr when no server can be reached or its root window cannot be read as RGB32.
+    static std::unique_ptr<XcbRootReader> Open(Transport preferred);
+
+    XcbRootReader(std::shared_ptr<XcbConnection> connection, RootPixelFormat format,
+                  Transport transport);
+
+    struct Part {
+        QRect rect;    // the part of the wanted rectangle that lies on the root window
+        QImage pixels; // its pixels in QImage::Format_RGB32; null when empty or refused
+    };
+    // A picture read through shared memory uses the segment itself; the segment is reused only
+    // after the last copy of the picture is gone.
+    Part ReadPartOnRoot(const QRect &wanted);
+    Transport transport() const { return transport_; }
+    bool IsBroken() const { return connection_->IsBroken(); }
+
+private:
+    QImage Read(const QRect &rect);
+    QImage ReadShared(const QRect &rect, ShmSegmentPool::Lease lease);
+    QImage ReadCopied(const QRect &rect);
+
+    std::shared_ptr<XcbConnection> connection_;
+    RootPixelFormat format_;
+    Transport transport_;
+    QSize rootSize_;
+    std::shared_ptr<ShmSegmentPool> pool_;
+};

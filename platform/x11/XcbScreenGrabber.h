@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/ScreenGrabber.h"
+#include "platform/x11/XcbRootReader.h"
+
+#include <memory>
+#include <optional>
+
+// The screen copy on X11: the root window read over a private connection to $DISPLAY, opened on
+// first use, so that the grabber can be made where there is no X server (it then gives white).
+class XcbScreenGrabber final : public ScreenGrabber {
+public:
+    using Transport = XcbRootReader::Transport;
+
+    // SharedMemory falls back to GetImage by itself when the server cannot share memory with us.
+    explicit XcbScreenGrabber(Transport preferred = Transport::SharedMemory);
+    ~XcbScreenGrabber() override;
+
+    // A picture returned stays valid and unchanged after later grabs.
+    QImage Grab(const QRect &deviceRect) override;
+    void SyncWithWindowSystem() override;
+
+    // How pixels are read; nullopt while no X server has been reached.
+    std::optional<Transport> CurrentTransport() const;
+
+private:
+    bool Connect();
+
+    Transport preferred_;
+    std::unique_ptr<XcbRootReader> reader_;
+};

@@ -1,0 +1,266 @@
+#include "platform/x11/XcbScreenGrabber.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+// Readable test names and failure messages for the transport parameter.
+static void PrintTo(XcbRootReader::Transport transport, std::ostream *out) {
+    *out << (transport == XcbRootReader::Transport::SharedMemory ? "SharedMemory" : "GetImage");
+}
+
+namespace {
+
+using Transport = XcbScreenGrabber::Transport;
+
+constexpr int kShowDeadlineMs = 10000;
+
+// Every pixel differs from every other (x and y are below 2048), so a shifted, mirrored or
+// byte-swapped copy cannot match.
+QImage DistinctPicture(QSize size, quint32 seed) {
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, 0xff000000u | ((quint32(y) << 11 | quint32(x)) ^ seed));
+    return picture;
+}
+
+QImage White(QSize size) {
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    return picture;
+}
+
+// Compares the stored words, so an alpha byte other than 0xff counts as a difference.
+std::string FirstDifference(const QImage &actual, const QImage &expected) {
+    if (actual.size() != expected.size() || actual.format() != expected.format())
+        return "size or format differs";
+    for (int y = 0; y < actual.height(); ++y) {
+        auto *a = reinterpret_cast<const quint32 *>(actual.constScanLine(y));
+        auto *e = reinterpret_cast<const quint32 *>(expected.constScanLine(y));
+        for (int x = 0; x < actual.width(); ++x) {
+            if (a[x] != e[x])
+                return QString("pixel (%1, %2) is %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a[x], 8, 16, QChar('0'))
+                    .arg(e[x], 8, 16, QChar('0'))
+                    .toStdString();
+        }
+    }
+    return "";
+}
+
+// A borderless window outside the window manager's control, so it sits exactly where it is put.
+class PictureWindow : public QWidget {
+public:
+    explicit PictureWindow(QImage picture)
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                               Qt::WindowStaysOnTopHint),
+          picture_(std::move(picture)) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFixedSize(picture_.size());
+    }
+    void SetPicture(QImage picture) {
+        picture_ = std::move(picture);
+        update();
+    }
+    const QImage &picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, picture_);
+    }
+
+private:
+    QImage picture_;
+};
+
+class ScopedUnsetEnv {
+public:
+    explicit ScopedUnsetEnv(const char *name)
+        : name_(name), wasSet_(qEnvironmentVariableIsSet(name)), value_(qgetenv(name)) {
+        qunsetenv(name);
+    }
+    ~ScopedUnsetEnv() {
+        if (wasSet_)
+            qputenv(name_, value_);
+    }
+
+private:
+    const char *name_;
+    bool wasSet_;
+    QByteArray value_;
+};
+
+QSize ScreenSize() {
+    return QGuiApplication::primaryScreen()->geometry().size();
+}
+
+// Polls until the grab of `rect` is `expected`; returns the last difference on timeout.
+std::string WaitUntilGrabbed(ScreenGrabber &grabber, const QRect &rect, const QImage &expected) {
+    std::string difference;
+    const bool grabbed = QTest::qWaitFor(
+        [&] {
+            difference = FirstDifference(grabber.Grab(rect), expected);
+            return difference.empty();
+        },
+        kShowDeadlineMs);
+    return grabbed ? "" : difference;
+}
+
+std::string ShowAt(PictureWindow &window, ScreenGrabber &grabber, QPoint position) {
+    window.move(position);
+    window.show();
+    return WaitUntilGrabbed(grabber, QRect(position, window.size()), window.picture());
+}
+
+class ScreenGrabberTest : public ::testing::TestWithParam<Transport> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        // Logical and device pixels coincide, so the window's position is its place on the root.
+        ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 1.0);
+    }
+
+    XcbScreenGrabber grabber{GetParam()};
+    PictureWindow window{DistinctPicture({200, 120}, 0)};
+};
+
+TEST_P(ScreenGrabberTest, GrabsTheShownPixelsExactlyByTheRequestedTransport) {
+    EXPECT_EQ(ShowAt(window, grabber, {137, 91}), "");
+    EXPECT_EQ(grabber.CurrentTransport(), GetParam());
+}
+
+// The server leaves the unused top byte as it finds it (zero for the bare root window); an RGB32
+// picture must have it at 0xff.
+TEST_P(ScreenGrabberTest, EveryPixelOfTheBareScreenIsOpaque) {
+    const QImage screen = grabber.Grab(QRect(QPoint(0, 0), ScreenSize()));
+    ASSERT_EQ(screen.size(), ScreenSize());
+    ASSERT_EQ(screen.format(), QImage::Format_RGB32);
+    qsizetype translucent = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        auto *row = reinterpret_cast<const quint32 *>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x)
+            translucent += (row[x] >> 24) != 0xff;
+    }
+    EXPECT_EQ(translucent, 0);
+}
+
+// A large grab is read in several bands, which must join up exactly.
+TEST_P(ScreenGrabberTest, LargeGrabIsExact) {
+    PictureWindow wide(DistinctPicture({ScreenSize().width(), 900}, 0x2a5a5a));
+    EXPECT_EQ(ShowAt(wide, grabber, {0, 100}), "");
+}
+
+// The part of the rectangle beyond the screen's edge is white, the part on it is the screen.
+TEST_P(ScreenGrabberTest, RectanglePartlyOffScreenIsWhiteOutside) {
+    const QSize screen = ScreenSize();
+    const QSize size = window.size();
+    const struct {
+        const char *edge;
+        QPoint windowAt;
+        QPoint grabOffset;
+    } cases[] = {
+        {"left and top", {0, 0}, {-13, -7}},
+        {"right", {screen.width() - size.width(), 40}, {21, 0}},
+        {"bottom", {60, screen.height() - size.height()}, {0, 9}},
+        {"right and bottom",
+         {screen.width() - size.width(), screen.height() - size.height()},
+         {150, 100}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.edge);
+        ASSERT_EQ(ShowAt(window, grabber, c.windowAt), "");
+        const QRect rect(c.windowAt + c.grabOffset, size);
+        QImage expected = White(size);
+        QPainter(&expected).drawImage(-c.grabOffset, window.picture());
+        EXPECT_EQ(FirstDifference(grabber.Grab(rect), expected), "");
+    }
+}
+
+TEST_P(ScreenGrabberTest, RectangleWhollyOffScreenIsWhite) {
+    const QSize screen = ScreenSize();
+    for (const QRect &rect :
+         {QRect(-300, -200, 100, 80), QRect(-50, -50, 50, 50), QRect(screen.width(), 0, 40, 30),
+          QRect(10, screen.height() + 5, 40, 30)}) {
+        SCOPED_TRACE(QString("%1,%2 %3x%4")
+                         .arg(rect.x())
+                         .arg(rect.y())
+                         .arg(rect.width())
+                         .arg(rect.height())
+                         .toStdString());
+        EXPECT_EQ(FirstDifference(grabber.Grab(rect), White(rect.size())), "");
+    }
+}
+
+// Callers keep pictures (the reference for the next comparison) while grabbing again.
+TEST_P(ScreenGrabberTest, EarlierPicturesStayUnchangedByLaterGrabs) {
+    const QPoint at(300, 200);
+    const QRect rect(at, window.size());
+    const QImage first = window.picture();
+    const QImage second = DistinctPicture(window.size(), 0x5a5a5a);
+    ASSERT_EQ(ShowAt(window, grabber, at), "");
+    const QImage grabbedFirst = grabber.Grab(rect);
+    window.SetPicture(second);
+    ASSERT_EQ(WaitUntilGrabbed(grabber, rect, second), "");
+    const QImage grabbedSecond = grabber.Grab(rect);
+    window.SetPicture(first);
+    ASSERT_EQ(WaitUntilGrabbed(grabber, rect, first), "");
+    for (int i = 0; i < 5; ++i)
+        grabber.Grab(QRect(0, 0, 640, 480));
+
+    EXPECT_EQ(FirstDifference(grabbedFirst, first), "");
+    EXPECT_EQ(FirstDifference(grabbedSecond, second), "");
+}
+
+TEST_P(ScreenGrabberTest, PictureOutlivesTheGrabber) {
+    QImage picture;
+    {
+        XcbScreenGrabber shortLived(GetParam());
+        ASSERT_EQ(ShowAt(window, shortLived, {50, 60}), "");
+        picture = shortLived.Grab(QRect({50, 60}, window.size()));
+    }
+    EXPECT_EQ(FirstDifference(picture, window.picture()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ScreenGrabberTest,
+                         ::testing::Values(Transport::SharedMemory, Transport::GetImage),
+                         [](const auto &info) { return ::testing::PrintToString(info.param); });
+
+// The grab right after hiding a window must not see it, though Qt sends the unmapping on its
+// own connection and the grab goes over another.
+TEST(ScreenGrabberSync, GrabAfterSyncDoesNotSeeAHiddenWindow) {
+    XcbScreenGrabber grabber;
+    PictureWindow window(DistinctPicture({200, 120}, 0x333333));
+    const QRect rect(QPoint(400, 300), window.size());
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(ShowAt(window, grabber, rect.topLeft()), "");
+        window.hide();
+        grabber.SyncWithWindowSystem();
+        EXPECT_NE(FirstDifference(grabber.Grab(rect), window.picture()), "") << "round " << round;
+    }
+}
+
+// Without an X server the grabber still works, giving white, and connects once one is named.
+TEST(ScreenGrabberWithoutServer, GivesWhiteAndConnectsOnFirstUseOnceAServerIsNamed) {
+    PictureWindow window(DistinctPicture({120, 80}, 0x777777));
+    const QRect rect(QPoint(500, 100), window.size());
+    auto unset = std::make_unique<ScopedUnsetEnv>("DISPLAY");
+    XcbScreenGrabber grabber;
+    EXPECT_EQ(FirstDifference(grabber.Grab(rect), White(rect.size())), "");
+    EXPECT_EQ(grabber.CurrentTransport(), std::nullopt);
+    grabber.SyncWithWindowSystem();
+
+    unset.reset();
+    EXPECT_EQ(ShowAt(window, grabber, rect.topLeft()), "");
+}
+
+} // namespace
