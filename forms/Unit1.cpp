@@ -17,7 +17,7 @@ const QColor kCompactStripColour(66, 192, 233);
 
 TForm1::TForm1(Services &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      services_(services) {
+      services_(services), clipboardMessages_(services.messages) {
     // 1. The window and its controls; Timer1 off, Timer2 on with 200 ms.
     setupUi(this);
     setWindowTitle(kAppTitle);
@@ -57,10 +57,23 @@ void TForm1::ConnectHandlers() {
         connect(button, &QToolButton::clicked, this,
                 [this, button, handler] { Handle([&] { (this->*handler)(button); }); });
     };
+    bind(ToolButton1, &TForm1::ToolButton1Click);
+    bind(ToolButton3, &TForm1::ToolButton3Click);
+    bind(ToolButton5, &TForm1::ToolButton5Click);
+    bind(ToolButton6, &TForm1::ToolButton6Click);
+    bind(ToolButton8, &TForm1::ToolButton8Click);
+    bind(ToolButton9, &TForm1::ToolButton9Click);
     bind(ToolButton10, &TForm1::ToolButton10Click);
     bind(ToolButton11, &TForm1::ToolButton11Click);
     bind(ToolButton12, &TForm1::ToolButton12Click);
     bind(ToolButton13, &TForm1::ToolButton13Click);
+    connect(Timer1, &TTimer::Timer, this, [this] {
+        if (seriesTickRunning_)
+            return;
+        seriesTickRunning_ = true;
+        Handle([this] { Timer1Timer(Timer1); });
+        seriesTickRunning_ = false;
+    });
     connect(Timer2, &TTimer::Timer, this, [this] { Handle([this] { Timer2Timer(Timer2); }); });
     Panel3->installEventFilter(this);
     ToolBar1->installEventFilter(this);
@@ -133,9 +146,12 @@ void TForm1::ToolButton13Click(QObject *) {
         Application->Terminate();
 }
 
-void TForm1::Timer2Timer(QObject *) {
-    ToolButton1->setImageIndex(0);
-    if (Form4)
-        Form4->ToolButton1->setImageIndex(0);
-    Timer2->SetEnabled(false);
+bool TForm1::event(QEvent *event) {
+    // The native window has just been made: that is when the frame joins the viewer chain.
+    if (event->type() == QEvent::WinIdChange && !joinedClipboardChain_ && internalWinId()) {
+        joinedClipboardChain_ = true;
+        TMessage create{WM_CREATE, 0, 0, 0};
+        Dispatch(create);
+    }
+    return QWidget::event(event);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/Services.h"
+#include "platform/SingleBoxMessages.h"
+#include "platform/WindowMessages.h"
 #include "ui_Unit1.h"
 
 #include <QDateTime>
@@ -15,7 +17,7 @@ class TTimer;
 // The capture frame: a borderless, always-on-top window whose inside is see-through and lets
 // clicks through; the strip along its bottom carries the toolbar. It also holds the settings and
 // the state of the three ways of saving.
-class TForm1 : public QWidget, public Ui_TForm1 {
+class TForm1 : public QWidget, public Ui_TForm1, public MessageTarget {
     Q_OBJECT
 public:
     explicit TForm1(Services &services, QWidget *parent = nullptr);
@@ -51,6 +53,9 @@ public:
     bool NotSaveSimilarImage = true;
     int ThresholdSimilarity = 100;
 
+    // The window that follows the frame in the clipboard viewer chain, or null.
+    HWND NextClipboardViewer = nullptr;
+
     TTimer *Timer1 = nullptr;
     TTimer *Timer2 = nullptr;
 
@@ -60,11 +65,28 @@ public:
     void FormDestroy();
     void Panel3MouseDown(QMouseEvent *event);
     void ToolBar1MouseDown(QMouseEvent *event);
+    void ToolButton1Click(QObject *Sender);
+    void ToolButton3Click(QObject *Sender);
+    void ToolButton5Click(QObject *Sender);
+    void ToolButton6Click(QObject *Sender);
+    void Timer1Timer(QObject *Sender);
+    void ToolButton8Click(QObject *Sender);
+    void ToolButton9Click(QObject *Sender);
     void ToolButton10Click(QObject *Sender);
     void ToolButton11Click(QObject *Sender);
     void ToolButton12Click(QObject *Sender);
     void ToolButton13Click(QObject *Sender);
     void Timer2Timer(QObject *Sender);
+
+    // Copies the screen under the client area (with or without the strip) and writes it into
+    // folder, named after the capture time. False when dropped as a near-duplicate or when the
+    // folder cannot be made; a write error is raised.
+    bool CaptureAndSave(bool checkSimilar, bool includePanel, const QString &folder);
+
+    // Writes the clipboard's picture while the switch is on.
+    void SaveClipboardImage();
+    // Window messages: joining the clipboard viewer chain, its notifications and changes.
+    void Dispatch(TMessage &message) override;
 
     // The client area (inside the sizing frame and the inner band), in window coordinates.
     QRect ClientRect() const;
@@ -84,12 +106,19 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool event(QEvent *event) override;
     void ConnectHandlers();
+    void LeaveClipboardChain();
     void LoadSettings();
     void SaveSettings();
     void AlignStrip();
     void UpdateMask();
     void ApplyStripLook(int height, const QColor &colour);
+    void OpenFirstExistingFolder(const QStringList &folders);
+    void StopSeriesCapture();
+    void SetSeriesButtonsImage(int index);
+    void SetSeriesButtonsHint(const QString &hint);
+    QRect ToDevicePixels(const QRect &logical) const;
     Qt::Edges SizingEdgesAt(const QPoint &position) const;
     void StartDrag(QMouseEvent *event);
     bool ContinueManualDrag(QEvent *event);
@@ -98,6 +127,12 @@ private:
     Services services_;
     // Dragging with a button other than the left one is done by hand (the window manager's move
     // loop only ends reliably for the left button).
+    // True while a tick runs, including any message box it opened: ticks that fall due then are
+    // skipped, so boxes never pile up.
+    bool seriesTickRunning_ = false;
+    // Boxes opened for clipboard notifications: one at a time.
+    SingleBoxMessages clipboardMessages_;
+    bool joinedClipboardChain_ = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;
     QSize sizeAtLastMove_;

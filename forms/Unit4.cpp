@@ -15,10 +15,11 @@ TForm4::TForm4(QWidget *owner)
     setupUi(this);
     setWindowIcon(AppIcon());
     const std::pair<TToolButton *, void (TForm1::*)(QObject *)> commands[] = {
-        {ToolButton7, &TForm1::ToolButton10Click},
-        {ToolButton8, &TForm1::ToolButton11Click},
-        {ToolButton9, &TForm1::ToolButton12Click},
-        {ToolButton10, &TForm1::ToolButton13Click},
+        {ToolButton1, &TForm1::ToolButton1Click},  {ToolButton2, &TForm1::ToolButton3Click},
+        {ToolButton3, &TForm1::ToolButton5Click},  {ToolButton4, &TForm1::ToolButton6Click},
+        {ToolButton5, &TForm1::ToolButton8Click},  {ToolButton6, &TForm1::ToolButton9Click},
+        {ToolButton7, &TForm1::ToolButton10Click}, {ToolButton8, &TForm1::ToolButton11Click},
+        {ToolButton9, &TForm1::ToolButton12Click}, {ToolButton10, &TForm1::ToolButton13Click},
     };
     for (const auto &[button, handler] : commands) {
         connect(button, &QToolButton::clicked, this, [button, handler] {

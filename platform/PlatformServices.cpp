@@ -1,5 +1,7 @@
 #include "platform/PlatformServices.h"
 
+#include "platform/ClipboardChain.h"
+#include "platform/ClipboardReader.h"
 #include "platform/Clock.h"
 #include "platform/FolderBrowser.h"
 #include "platform/MessageService.h"
@@ -9,10 +11,12 @@
 PlatformServices::PlatformServices()
     : clock_(CreateSystemClock()), messages_(CreateMessageBoxService()),
       shell_(CreateDesktopShell()), folderBrowser_(CreateFolderDialogBrowser()),
-      screen_(CreateScreenGrabber()) {}
+      screen_(CreateScreenGrabber()), clipboardChain_(CreateClipboardChain()),
+      clipboard_(CreateClipboardReader()) {}
 
 PlatformServices::~PlatformServices() = default;
 
 Services PlatformServices::Get(const QString &settingsFile) {
-    return Services{*clock_, *messages_, *shell_, *folderBrowser_, *screen_, settingsFile};
+    return Services{*clock_,  *messages_,       *shell_,     *folderBrowser_,
+                    *screen_, *clipboardChain_, *clipboard_, settingsFile};
 }

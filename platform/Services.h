@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class ClipboardChain;
+class ClipboardReader;
 class Clock;
 class FolderBrowser;
 class MessageService;
@@ -16,6 +18,8 @@ struct Services {
     Shell &shell;
     FolderBrowser &folderBrowser;
     ScreenGrabber &screen;
+    ClipboardChain &clipboardChain;
+    ClipboardReader &clipboard;
     // The settings file: the executable's path with its extension replaced by ".ini".
     QString settingsFile;
 };

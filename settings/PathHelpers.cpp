@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -10,23 +11,35 @@ QChar NativeSeparator() {
     return QDir::separator();
 }
 
+std::optional<std::filesystem::path> ToFileSystemPath(const QString &path) {
+    try {
+        return std::filesystem::path(path.toStdU16String());
+    } catch (const std::exception &) {
+        return std::nullopt; // not representable as a file name here (a lone surrogate)
+    }
+}
+
 } // namespace
 
 QString AddTrailingBackslash(const QString &path) {
     return path.endsWith(NativeSeparator()) ? path : path + NativeSeparator();
 }
 
-QString EnsureFolder(const QString &path) {
+bool DirectoryExists(const QString &path) {
     if (path.isEmpty())
-        return {};
-    std::filesystem::path folder;
-    try {
-        folder = std::filesystem::path(path.toStdU16String());
-    } catch (const std::exception &) {
-        return {}; // not representable as a file name here (a lone surrogate)
-    }
+        return false;
+    const auto folder = ToFileSystemPath(path);
     std::error_code ignored;
-    if (!std::filesystem::is_directory(folder, ignored))
-        std::filesystem::create_directory(folder, ignored); // one level: the parent must exist
-    return std::filesystem::is_directory(folder, ignored) ? path : QString();
+    return folder && std::filesystem::is_directory(*folder, ignored);
+}
+
+QString EnsureFolder(const QString &path) {
+    if (DirectoryExists(path))
+        return path;
+    const auto folder = ToFileSystemPath(path);
+    if (!folder || path.isEmpty())
+        return {};
+    std::error_code ignored;
+    std::filesystem::create_directory(*folder, ignored); // one level: the parent must exist
+    return DirectoryExists(path) ? path : QString();
 }

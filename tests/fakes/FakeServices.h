@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/ClipboardChain.h"
+#include "platform/ClipboardReader.h"
 #include "platform/Clock.h"
 #include "platform/FolderBrowser.h"
 #include "platform/MessageService.h"
+#include "platform/PlatformError.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Services.h"
 #include "platform/Shell.h"
@@ -80,6 +83,49 @@ public:
     void SyncWithWindowSystem() override { ++syncs; }
 };
 
+// A chain with viewers of the test's own; records what the frame asks of it.
+class FakeClipboardChain final : public ClipboardChain {
+public:
+    HWND head = nullptr;
+    struct Sent {
+        HWND target;
+        unsigned message;
+        quintptr wParam;
+        qintptr lParam;
+    };
+    std::vector<Sent> sent;
+    std::vector<std::pair<HWND, HWND>> changes;
+    HWND SetClipboardViewer(HWND viewer) override {
+        const HWND previous = head;
+        head = viewer;
+        return previous;
+    }
+    bool ChangeClipboardChain(HWND remove, HWND next) override {
+        changes.emplace_back(remove, next);
+        return true;
+    }
+    qintptr SendMessageW(HWND target, unsigned message, quintptr wParam, qintptr lParam) override {
+        sent.push_back({target, message, wParam, lParam});
+        TMessage record{message, wParam, lParam, 0};
+        target->Dispatch(record);
+        return record.Result;
+    }
+};
+
+// The clipboard's content: nothing, a picture, or a picture that cannot be read.
+class FakeClipboard final : public ClipboardReader {
+public:
+    std::optional<QImage> picture;
+    bool unreadable = false;
+    int reads = 0;
+    std::optional<QImage> ReadImage() override {
+        ++reads;
+        if (unreadable)
+            throw EPlatformError(QStringLiteral("unreadable clipboard picture"));
+        return picture;
+    }
+};
+
 // All fakes together, with a settings file path the test chooses.
 struct FakeServices {
     FakeClock clock;
@@ -87,7 +133,10 @@ struct FakeServices {
     FakeShell shell;
     FakeFolderBrowser folderBrowser;
     FakeScreen screen;
+    FakeClipboardChain clipboardChain;
+    FakeClipboard clipboard;
     Services Get(const QString &settingsFile) {
-        return Services{clock, messages, shell, folderBrowser, screen, settingsFile};
+        return Services{clock,  messages,       shell,     folderBrowser,
+                        screen, clipboardChain, clipboard, settingsFile};
     }
 };

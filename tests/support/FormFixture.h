@@ -3,6 +3,7 @@
 #include "fakes/FakeServices.h"
 #include "forms/Unit1.h"
 #include "forms/Unit4.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -31,7 +32,9 @@ public:
         compact = std::make_unique<TForm4>(frame.get());
         Form4 = compact.get();
     }
-    ~FrameFixture() {
+    ~FrameFixture() { Destroy(); }
+    // Destroys the windows as the program does at exit: the compact window, then the frame.
+    void Destroy() {
         compact.reset();
         Form4 = nullptr;
         frame.reset();

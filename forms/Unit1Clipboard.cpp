@@ -1,0 +1,82 @@
+// Clipboard auto-save: while the switch is on, every picture put on the clipboard is written.
+#include "forms/Unit1.h"
+
+#include "capture/ImageFile.h"
+#include "capture/TimeStamp.h"
+#include "forms/Unit4.h"
+#include "platform/ClipboardChain.h"
+#include "platform/ClipboardReader.h"
+#include "platform/Clock.h"
+#include "platform/HandlerGuard.h"
+#include "settings/PathHelpers.h"
+
+#include <QPainter>
+
+namespace {
+// Pictures are written without transparency: transparent parts show as on a white page.
+QImage Opaque(const QImage &picture) {
+    if (!picture.hasAlphaChannel())
+        return picture;
+    QImage opaque(picture.size(), QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, picture);
+    return opaque;
+}
+} // namespace
+
+void TForm1::Dispatch(TMessage &message) {
+    ClipboardChain &chain = services_.clipboardChain;
+    switch (message.Msg) {
+    case WM_CREATE:
+        NextClipboardViewer = chain.SetClipboardViewer(this);
+        return;
+    case WM_DRAWCLIPBOARD:
+        RunHandler(clipboardMessages_, [this] { SaveClipboardImage(); });
+        if (NextClipboardViewer)
+            chain.SendMessageW(NextClipboardViewer, message.Msg, message.WParam, message.LParam);
+        return;
+    case WM_CHANGECBCHAIN:
+        if (WindowFromParam(message.WParam) == NextClipboardViewer)
+            NextClipboardViewer = WindowFromParam(quintptr(message.LParam));
+        else if (NextClipboardViewer)
+            chain.SendMessageW(NextClipboardViewer, message.Msg, message.WParam, message.LParam);
+        message.Result = 0;
+        return;
+    default:
+        return;
+    }
+}
+
+void TForm1::LeaveClipboardChain() {
+    services_.clipboardChain.ChangeClipboardChain(this, NextClipboardViewer);
+}
+
+void TForm1::SaveClipboardImage() {
+    const QString timeStamp = CaptureTimeStamp(services_.clock.Now());
+    if (!ClipboardCaptureOn)
+        return;
+    const std::optional<QImage> picture = services_.clipboard.ReadImage();
+    if (!picture)
+        return;
+    const QString folder = SaveDir_ClipboardCapture;
+    if (EnsureFolder(folder).isEmpty()) {
+        clipboardMessages_.ShowMessage(
+            QStringLiteral("保存失敗。保存可能なフォルダを指定してください。"));
+        return;
+    }
+    SaveImageFile(Opaque(*picture), SaveImgFormat, folder, timeStamp);
+}
+
+void TForm1::ToolButton8Click(QObject *) {
+    ClipboardCaptureOn = !ClipboardCaptureOn;
+    const int image = ClipboardCaptureOn ? 5 : 4;
+    ToolButton8->setImageIndex(image);
+    if (Form4)
+        Form4->ToolButton5->setImageIndex(image);
+}
+
+void TForm1::ToolButton9Click(QObject *) {
+    // Only the clipboard folder itself: no fallback, nothing created.
+    OpenFirstExistingFolder({SaveDir_ClipboardCapture});
+}

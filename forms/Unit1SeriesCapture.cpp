@@ -1,0 +1,75 @@
+// Continuous capture: a picture at every tick for the run time, skipping near-duplicates, with
+// the remaining minutes counted down in the button's hint.
+#include "forms/Unit1.h"
+
+#include "capture/TimeStamp.h"
+#include "forms/Unit4.h"
+#include "platform/Clock.h"
+#include "platform/MessageService.h"
+#include "platform/Timer.h"
+#include "settings/PathHelpers.h"
+
+#include <cstdint>
+
+namespace {
+const QString kSeriesIdleHint = QStringLiteral("連続キャプチャ");
+
+// a - b with the wrap-around of signed 32-bit arithmetic.
+int SubtractWrapping(int a, qint64 b) {
+    return int(std::uint32_t(a) - std::uint32_t(std::uint64_t(b)));
+}
+} // namespace
+
+void TForm1::ToolButton5Click(QObject *) {
+    SeriesCaptureRunning = !SeriesCaptureRunning;
+    if (!SeriesCaptureRunning) {
+        StopSeriesCapture();
+        return;
+    }
+    const QDateTime now = services_.clock.Now();
+    if (SaveSeriesCaptureToSubDir)
+        SeriesCaptureDir =
+            AddTrailingBackslash(AddTrailingBackslash(SaveDir_SeriesCapture) + RunFolderName(now));
+    SetSeriesButtonsImage(3);
+    SeriesStartTime = services_.clock.Now();
+    Timer1->SetInterval(AutoSaveIntarval);
+    Timer1->SetEnabled(true);
+}
+
+void TForm1::StopSeriesCapture() {
+    Timer1->SetEnabled(false);
+    SetSeriesButtonsImage(2);
+    SetSeriesButtonsHint(kSeriesIdleHint);
+}
+
+void TForm1::SetSeriesButtonsImage(int index) {
+    ToolButton5->setImageIndex(index);
+    if (Form4)
+        Form4->ToolButton3->setImageIndex(index);
+}
+
+void TForm1::SetSeriesButtonsHint(const QString &hint) {
+    ToolButton5->setHint(hint);
+    if (Form4)
+        Form4->ToolButton3->setHint(ToolButton5->Hint());
+}
+
+void TForm1::Timer1Timer(QObject *) {
+    const QString target = SaveSeriesCaptureToSubDir ? SeriesCaptureDir : SaveDir_SeriesCapture;
+    // Whole minutes since the start, days included, truncated.
+    const qint64 elapsedMinutes = SeriesStartTime.msecsTo(services_.clock.Now()) / 60000;
+    const int remaining = SubtractWrapping(AutoSavePeriod, elapsedMinutes);
+    if (remaining < 0) {
+        SeriesCaptureRunning = false;
+        StopSeriesCapture();
+        services_.messages.ShowMessage(QStringLiteral("連続保存を終了しました。"));
+        return;
+    }
+    SetSeriesButtonsHint(QStringLiteral("連続保存中。\n残り時間 ") + QString::number(remaining) +
+                         QStringLiteral("分 "));
+    CaptureAndSave(true, IncldCntrlArea_SeriesCapture, target);
+}
+
+void TForm1::ToolButton6Click(QObject *) {
+    OpenFirstExistingFolder({SeriesCaptureDir, SaveDir_SeriesCapture});
+}

@@ -1,0 +1,63 @@
+#include "platform/ClipboardReader.h"
+
+#include "platform/PlatformError.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+
+namespace {
+
+// A picture above this is refused before anything is allocated: 16384 x 16384 at 4 bytes per
+// pixel still fits, a file that claims 100000 x 100000 does not.
+constexpr int kAllocationLimitMegabytes = 1100;
+
+// The formats in which programs offer pictures, best first.
+const char *const kPreferredFormats[] = {"image/png", "image/bmp", "image/x-bmp", "image/jpeg",
+                                         "image/x-qt-image"};
+
+QString PictureFormatOffered(const QMimeData &data) {
+    const QStringList offered = data.formats();
+    for (const char *format : kPreferredFormats) {
+        if (offered.contains(QLatin1String(format)))
+            return QLatin1String(format);
+    }
+    const QList<QByteArray> readable = QImageReader::supportedMimeTypes();
+    for (const QString &format : offered) {
+        if (format.startsWith(QLatin1String("image/")) && readable.contains(format.toLatin1()))
+            return format;
+    }
+    return {};
+}
+
+class QtClipboardReader final : public ClipboardReader {
+public:
+    std::optional<QImage> ReadImage() override {
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        if (!data)
+            return std::nullopt;
+        const QString format = PictureFormatOffered(*data);
+        if (format.isEmpty())
+            return std::nullopt;
+        QByteArray bytes = data->data(format);
+        // The owner may have gone between the two requests: then nothing is offered any more.
+        if (bytes.isEmpty())
+            return std::nullopt;
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer);
+        reader.setAllocationLimit(kAllocationLimitMegabytes);
+        QImage picture = reader.read();
+        if (picture.isNull())
+            throw EPlatformError(QStringLiteral("クリップボードの画像を読み込めません (%1): %2")
+                                     .arg(format, reader.errorString()));
+        return picture;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<ClipboardReader> CreateClipboardReader() {
+    return std::make_unique<QtClipboardReader>();
+}

@@ -1,0 +1,187 @@
+#include "support/FormFixture.h"
+
+#include "platform/PlatformError.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A screen of distinct pixels so any misplaced rectangle shows.
+QImage PatternScreen(int width, int height) {
+    QImage screen(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            screen.setPixel(x, y, qRgb(x % 251, y % 241, (x * 7 + y * 13) % 256));
+    return screen;
+}
+
+QStringList FilesIn(const QString &folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+class CaptureAndSaveTest : public ::testing::Test {
+protected:
+    ScopedTempCurrentDir cwd;
+    FrameFixture fixture{cwd.File("tessora.ini")};
+    TForm1 &frame = *fixture.frame;
+    FakeServices &fakes = fixture.fakes;
+    const QString shots = QDir::toNativeSeparators(cwd.File("shots")) + QDir::separator();
+
+    void SetUp() override {
+        fakes.screen.screen = PatternScreen(1920, 1080);
+        frame.move(100, 50);
+        frame.resize(800 + 14, 500 + 14);
+        frame.show();
+        QCoreApplication::processEvents();
+    }
+    QRect ExpectedArea(bool withStrip) const {
+        const QPoint origin = frame.mapToGlobal(frame.ClientRect().topLeft());
+        return QRect(origin, QSize(800, withStrip ? 500 : 500 - 38));
+    }
+};
+
+TEST_F(CaptureAndSaveTest, WritesTheClientAreaAboveTheStripNamedAfterTheCaptureTime) {
+    EXPECT_TRUE(frame.CaptureAndSave(false, false, shots));
+    ASSERT_EQ(fakes.screen.grabs.size(), 1u);
+    EXPECT_EQ(fakes.screen.grabs[0], ExpectedArea(false));
+    const QStringList files = FilesIn(shots);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0], QDir::fromNativeSeparators(shots) + "20250713_142305_045.png");
+    const QImage saved(files[0]);
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
+              fakes.screen.screen.copy(ExpectedArea(false)));
+    EXPECT_EQ(frame.PrevImage, saved.convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(frame.Panel3->isVisible());
+    EXPECT_TRUE(fakes.messages.messages.isEmpty());
+}
+
+TEST_F(CaptureAndSaveTest, IncludingTheStripHidesItForTheGrabAndShowsItAgain) {
+    bool stripHiddenDuringGrab = false;
+    int syncsBeforeGrab = -1;
+    fakes.screen.onGrab = [&] {
+        stripHiddenDuringGrab = !frame.Panel3->isVisible();
+        syncsBeforeGrab = fakes.screen.syncs;
+    };
+    EXPECT_TRUE(frame.CaptureAndSave(false, true, shots));
+    EXPECT_TRUE(stripHiddenDuringGrab);
+    EXPECT_EQ(syncsBeforeGrab, 1);
+    EXPECT_EQ(fakes.screen.grabs.at(0), ExpectedArea(true));
+    EXPECT_TRUE(frame.Panel3->isVisible());
+}
+
+struct SimilarityCase {
+    const char *name;
+    bool checkSimilar;
+    bool notSaveSimilar;
+    int threshold;
+    bool sameAsReference;
+    bool expectSaved;
+};
+
+class CaptureSimilarityTest : public CaptureAndSaveTest,
+                              public ::testing::WithParamInterface<SimilarityCase> {};
+
+TEST_P(CaptureSimilarityTest, DropsAtOrAboveTheThresholdAndKeepsTheReferenceThen) {
+    const SimilarityCase &c = GetParam();
+    frame.NotSaveSimilarImage = c.notSaveSimilar;
+    frame.ThresholdSimilarity = c.threshold;
+    QImage reference = c.sameAsReference ? fakes.screen.screen.copy(ExpectedArea(false))
+                                         : QImage(10, 10, QImage::Format_RGB32);
+    if (!c.sameAsReference)
+        reference.fill(Qt::black);
+    frame.PrevImage = reference;
+    EXPECT_EQ(frame.CaptureAndSave(c.checkSimilar, false, shots), c.expectSaved);
+    EXPECT_EQ(FilesIn(shots).size(), c.expectSaved ? 1 : 0);
+    if (c.expectSaved)
+        EXPECT_EQ(frame.PrevImage, fakes.screen.screen.copy(ExpectedArea(false)));
+    else
+        EXPECT_EQ(frame.PrevImage.cacheKey(), reference.cacheKey());
+    EXPECT_TRUE(fakes.messages.messages.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureSimilarityTest,
+    ::testing::Values(SimilarityCase{"equal_drops", true, true, 100, true, false},
+                      SimilarityCase{"threshold_1_drops_anything", true, true, 1, false, false},
+                      SimilarityCase{"above_100_keeps", true, true, 101, true, true},
+                      SimilarityCase{"different_keeps", true, true, 100, false, true},
+                      SimilarityCase{"test_off_keeps", true, false, 100, true, true},
+                      SimilarityCase{"no_check_keeps", false, true, 100, true, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CaptureAndSaveTest, UnusableFolderShowsTheMessageAfterReplacingTheReference) {
+    const QString missingParent = cwd.File("no/such/") + QDir::separator();
+    for (const QString &folder : {missingParent, QString()}) {
+        frame.PrevImage = QImage();
+        fakes.messages.messages.clear();
+        EXPECT_FALSE(frame.CaptureAndSave(false, true, folder));
+        EXPECT_EQ(fakes.messages.messages,
+                  QStringList{"保存失敗。保存可能なフォルダを指定してください。"});
+        EXPECT_FALSE(frame.PrevImage.isNull());
+        EXPECT_TRUE(frame.Panel3->isVisible());
+    }
+    EXPECT_FALSE(QFileInfo::exists(cwd.File("no")));
+}
+
+TEST_F(CaptureAndSaveTest, FormatCodeOutsideTheThreeWritesNothingButSucceeds) {
+    frame.SaveImgFormat = 3;
+    EXPECT_TRUE(frame.CaptureAndSave(false, false, shots));
+    EXPECT_TRUE(QFileInfo(shots).isDir());
+    EXPECT_TRUE(FilesIn(shots).isEmpty());
+    EXPECT_FALSE(frame.PrevImage.isNull());
+}
+
+TEST_F(CaptureAndSaveTest, FolderWithoutTrailingSeparatorIsJoinedUnchanged) {
+    const QString folder = QDir::toNativeSeparators(cwd.File("Shots"));
+    EXPECT_TRUE(frame.CaptureAndSave(false, false, folder));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(FilesIn(folder).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(cwd.File("Shots20250713_142305_045.png")));
+}
+
+TEST_F(CaptureAndSaveTest, SameTimeStampReplacesTheEarlierFile) {
+    frame.SaveImgFormat = 1;
+    EXPECT_TRUE(frame.CaptureAndSave(false, false, shots));
+    fakes.screen.screen.fill(Qt::red);
+    EXPECT_TRUE(frame.CaptureAndSave(false, false, shots));
+    const QStringList files = FilesIn(shots);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(QImage(files[0]).pixel(3, 3), qRgb(255, 0, 0));
+}
+
+TEST_F(CaptureAndSaveTest, AreaWithoutPixelsWritesNothingAndKeepsTheReference) {
+    frame.resize(800 + 14, 38 + 14); // the client is exactly as tall as the strip
+    QCoreApplication::processEvents();
+    const QImage reference(5, 5, QImage::Format_RGB32);
+    frame.PrevImage = reference;
+    EXPECT_FALSE(frame.CaptureAndSave(false, false, shots));
+    EXPECT_TRUE(fakes.screen.grabs.empty());
+    EXPECT_EQ(frame.PrevImage.cacheKey(), reference.cacheKey());
+    EXPECT_FALSE(QFileInfo::exists(shots));
+    EXPECT_TRUE(fakes.messages.messages.isEmpty());
+    // With the strip included there are pixels again.
+    EXPECT_TRUE(frame.CaptureAndSave(false, true, shots));
+}
+
+TEST_F(CaptureAndSaveTest, WriteErrorIsRaisedWithThePathAndTheStripComesBack) {
+    // A folder name that exists as a directory cannot be replaced by a file of that name.
+    QDir().mkpath(shots + "20250713_142305_045.png");
+    try {
+        frame.CaptureAndSave(false, true, shots);
+        FAIL() << "expected a write error";
+    } catch (const EPlatformError &error) {
+        EXPECT_TRUE(error.Message().contains("20250713_142305_045.png"))
+            << error.Message().toStdString();
+    }
+    EXPECT_TRUE(frame.Panel3->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+#include "support/FormFixture.h"
+
+#include <QDirIterator>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Another clipboard viewer: records what reaches it.
+class RecordingViewer final : public MessageTarget {
+public:
+    std::vector<TMessage> received;
+    void Dispatch(TMessage &message) override { received.push_back(message); }
+};
+
+class ClipboardCaptureTest : public ::testing::Test {
+protected:
+    ScopedTempCurrentDir cwd;
+    std::unique_ptr<FrameFixture> fixture = std::make_unique<FrameFixture>(cwd.File("tessora.ini"));
+    TForm1 &frame = *fixture->frame;
+    FakeServices &fakes = fixture->fakes;
+    const QString clips = QDir::toNativeSeparators(cwd.File("clips")) + QDir::separator();
+    QImage picture{7, 5, QImage::Format_RGB32};
+
+    void SetUp() override {
+        QDir().mkpath(clips);
+        frame.SaveDir_ClipboardCapture = clips;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                picture.setPixel(x, y, qRgb(x * 30, y * 50, 200));
+    }
+    void Notify() {
+        TMessage message{WM_DRAWCLIPBOARD, 0, 0, 0};
+        frame.Dispatch(message);
+    }
+    QStringList Files() const { return QDir(clips).entryList(QDir::Files, QDir::Name); }
+};
+
+TEST_F(ClipboardCaptureTest, ViewerChainPassesNotificationsAndFollowsChanges) {
+    RecordingViewer second, third;
+    fakes.clipboardChain.head = &second; // the chain before the frame joins: second, third
+    frame.winId();                       // the native window is made: the frame joins
+    EXPECT_EQ(fakes.clipboardChain.head, &frame);
+    EXPECT_EQ(frame.NextClipboardViewer, &second);
+
+    TMessage draw{WM_DRAWCLIPBOARD, 11, 22, 0};
+    frame.Dispatch(draw);
+    ASSERT_EQ(second.received.size(), 1u);
+    EXPECT_EQ(second.received[0].Msg, WM_DRAWCLIPBOARD);
+    EXPECT_EQ(second.received[0].WParam, 11u);
+    EXPECT_EQ(second.received[0].LParam, 22);
+
+    // A change further down the chain is passed on; result 0.
+    TMessage otherLeaves{WM_CHANGECBCHAIN, ToWParam(&third), 0, 77};
+    frame.Dispatch(otherLeaves);
+    EXPECT_EQ(otherLeaves.Result, 0);
+    ASSERT_EQ(second.received.size(), 2u);
+    EXPECT_EQ(second.received[1].Msg, WM_CHANGECBCHAIN);
+
+    // The next viewer leaves: the frame links to the one after it.
+    TMessage nextLeaves{WM_CHANGECBCHAIN, ToWParam(&second), ToLParam(&third), 0};
+    frame.Dispatch(nextLeaves);
+    EXPECT_EQ(frame.NextClipboardViewer, &third);
+    EXPECT_EQ(second.received.size(), 2u);
+    frame.Dispatch(draw);
+    EXPECT_EQ(third.received.size(), 1u);
+
+    // Leaving at exit names the frame and its current next viewer, also when the settings file
+    // cannot be written.
+    fakes.clipboardChain.changes.clear();
+    QFile::remove(cwd.File("tessora.ini"));
+    QDir().mkdir(cwd.File("tessora.ini")); // a folder where the file should go
+    FakeClipboardChain &chain = fakes.clipboardChain;
+    FakeMessages &messages = fakes.messages;
+    TForm1 *const leaving = &frame;
+    fixture->Destroy();
+    ASSERT_EQ(chain.changes.size(), 1u);
+    EXPECT_EQ(chain.changes[0].first, leaving);
+    EXPECT_EQ(chain.changes[0].second, &third);
+    ASSERT_EQ(messages.exceptions.size(), 1);
+    EXPECT_TRUE(messages.exceptions[0].endsWith("に書き込めません"));
+}
+
+TEST_F(ClipboardCaptureTest, WithoutOtherViewersNothingIsPassedOnAndLeavingNamesNull) {
+    frame.winId();
+    EXPECT_EQ(frame.NextClipboardViewer, nullptr);
+    fakes.clipboard.picture = picture;
+    frame.ToolButton8Click(nullptr);
+    Notify();
+    EXPECT_TRUE(fakes.clipboardChain.sent.empty());
+    fixture->Destroy();
+    ASSERT_EQ(fakes.clipboardChain.changes.size(), 1u);
+    EXPECT_EQ(fakes.clipboardChain.changes[0].second, nullptr);
+}
+
+struct SaveCase {
+    const char *name;
+    bool switchOn;
+    bool hasPicture;
+    int format;
+    QStringList expectedFiles;
+};
+
+class ClipboardSaveTest : public ClipboardCaptureTest,
+                          public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(ClipboardSaveTest, SwitchFormatAndContentDecideTheFile) {
+    const SaveCase &c = GetParam();
+    if (c.switchOn)
+        frame.ToolButton8Click(nullptr);
+    if (c.hasPicture)
+        fakes.clipboard.picture = picture;
+    frame.SaveImgFormat = c.format;
+    Notify();
+    EXPECT_EQ(Files(), c.expectedFiles);
+    EXPECT_TRUE(fakes.messages.messages.isEmpty());
+    EXPECT_TRUE(frame.PrevImage.isNull());
+    EXPECT_EQ(fakes.clipboard.reads, c.switchOn ? 1 : 0);
+    if (c.expectedFiles.size() == 1 && c.format != 2) {
+        EXPECT_EQ(QImage(clips + c.expectedFiles[0]).convertToFormat(QImage::Format_RGB32),
+                  picture);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClipboardSaveTest,
+    ::testing::Values(SaveCase{"off", false, true, 0, {}},
+                      SaveCase{"no_picture", true, false, 0, {}},
+                      SaveCase{"png", true, true, 0, {"20250713_142305_045.png"}},
+                      SaveCase{"bmp", true, true, 1, {"20250713_142305_045.bmp"}},
+                      SaveCase{"jpeg", true, true, 2, {"20250713_142305_045.jpg"}},
+                      SaveCase{"other_format", true, true, 3, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ClipboardCaptureTest, DeletedFolderIsMadeAgainAndAnUnusableOneShowsTheMessage) {
+    frame.ToolButton8Click(nullptr);
+    fakes.clipboard.picture = picture;
+    QDir(clips).removeRecursively();
+    Notify();
+    EXPECT_EQ(Files().size(), 1);
+    frame.SaveDir_ClipboardCapture.clear();
+    Notify();
+    EXPECT_EQ(fakes.messages.messages,
+              QStringList{"保存失敗。保存可能なフォルダを指定してください。"});
+    frame.ToolButton9Click(nullptr);
+    EXPECT_EQ(fakes.messages.messages.last(), QString("保存先フォルダを指定してください。"));
+    EXPECT_TRUE(fakes.shell.opened.isEmpty());
+}
+
+TEST_F(ClipboardCaptureTest, UnreadablePictureShowsOneErrorBoxAndTheNextGoodOneIsSaved) {
+    RecordingViewer next;
+    fakes.clipboardChain.head = &next;
+    frame.winId();
+    frame.ToolButton8Click(nullptr);
+    fakes.clipboard.unreadable = true;
+    int nested = 0;
+    fakes.messages.onShow = [&] {
+        // More failing notifications while the box is open: no second box.
+        ++nested;
+        Notify();
+        Notify();
+    };
+    Notify();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(fakes.messages.exceptions, QStringList{"unreadable clipboard picture"});
+    EXPECT_TRUE(Files().isEmpty());
+    EXPECT_TRUE(frame.ClipboardCaptureOn);
+    EXPECT_EQ(next.received.size(), 3u); // every notification is passed on
+    fakes.messages.onShow = nullptr;
+    fakes.clipboard.unreadable = false;
+    fakes.clipboard.picture = picture;
+    Notify();
+    EXPECT_EQ(Files().size(), 1);
+}
+
+TEST_F(ClipboardCaptureTest, TransparentPicturesAreWrittenOverWhite) {
+    QImage withAlpha(2, 1, QImage::Format_ARGB32);
+    withAlpha.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    withAlpha.setPixel(1, 0, qRgba(10, 20, 30, 255));
+    fakes.clipboard.picture = withAlpha;
+    frame.ToolButton8Click(nullptr);
+    Notify();
+    const QImage saved(clips + Files().value(0));
+    EXPECT_EQ(saved.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(saved.pixel(1, 0), qRgb(10, 20, 30));
+}
+
+TEST_F(ClipboardCaptureTest, SwitchFlipsTheImagesOnBothToolbars) {
+    Form4->ToolButton5->click();
+    EXPECT_TRUE(frame.ClipboardCaptureOn);
+    EXPECT_EQ(frame.ToolButton8->ImageIndex(), 5);
+    EXPECT_EQ(Form4->ToolButton5->ImageIndex(), 5);
+    frame.ToolButton8Click(nullptr);
+    EXPECT_FALSE(frame.ClipboardCaptureOn);
+    EXPECT_EQ(frame.ToolButton8->ImageIndex(), 4);
+    EXPECT_EQ(Form4->ToolButton5->ImageIndex(), 4);
+    EXPECT_EQ(fakes.clipboard.reads, 0); // switching does not look at the clipboard
+    frame.ToolButton9Click(nullptr);
+    EXPECT_EQ(fakes.shell.opened, QStringList{clips});
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "support/FormFixture.h"
+
+#include "platform/Timer.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SingleCaptureTest : public ::testing::Test {
+protected:
+    ScopedTempCurrentDir cwd;
+    FrameFixture fixture{cwd.File("tessora.ini")};
+    TForm1 &frame = *fixture.frame;
+    FakeServices &fakes = fixture.fakes;
+    const QString single = QDir::toNativeSeparators(cwd.File("single")) + QDir::separator();
+
+    void SetUp() override {
+        QDir().mkpath(single);
+        fakes.screen.screen = QImage(1920, 1080, QImage::Format_RGB32);
+        fakes.screen.screen.fill(Qt::darkCyan);
+        frame.SaveDir_SnglCapture = single;
+        frame.show();
+        QCoreApplication::processEvents();
+    }
+    QStringList FilesIn(const QString &folder) const {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+};
+
+TEST_F(SingleCaptureTest, PressWritesIntoTheDatedFolderAndAcknowledgesOnBothToolbars) {
+    frame.Timer2->SetEnabled(false);
+    frame.ToolButton1Click(frame.ToolButton1);
+    EXPECT_EQ(frame.SingleCaptureDir, single + "20250713" + QDir::separator());
+    EXPECT_EQ(FilesIn(frame.SingleCaptureDir), QStringList{"20250713_142305_045.png"});
+    EXPECT_EQ(frame.ToolButton1->ImageIndex(), 1);
+    EXPECT_EQ(Form4->ToolButton1->ImageIndex(), 1);
+    EXPECT_TRUE(frame.Timer2->Enabled());
+    // The flash ends at the timer's tick, on both toolbars.
+    QSignalSpy tick(frame.Timer2, &TTimer::Timer);
+    ASSERT_TRUE(tick.wait(5000));
+    EXPECT_EQ(frame.ToolButton1->ImageIndex(), 0);
+    EXPECT_EQ(Form4->ToolButton1->ImageIndex(), 0);
+    EXPECT_FALSE(frame.Timer2->Enabled());
+}
+
+TEST_F(SingleCaptureTest, PressesAcrossMidnightUseTwoFoldersAndTheButtonOpensTheNewer) {
+    fakes.clock.now = QDateTime(QDate(2025, 7, 13), QTime(23, 59, 59, 950));
+    frame.ToolButton1Click(nullptr);
+    fakes.clock.Advance(100);
+    Form4->ToolButton1->click(); // the compact window's button calls the same handler
+    const QString newer = single + "20250714" + QDir::separator();
+    EXPECT_EQ(FilesIn(single + "20250713"), QStringList{"20250713_235959_950.png"});
+    EXPECT_EQ(FilesIn(newer), QStringList{"20250714_000000_050.png"});
+    EXPECT_EQ(frame.SingleCaptureDir, newer);
+    frame.ToolButton3Click(nullptr);
+    EXPECT_EQ(fakes.shell.opened, QStringList{newer});
+}
+
+TEST_F(SingleCaptureTest, WithTheOptionOffCapturesGoToTheFolderButTheButtonOpensTheLastDatedOne) {
+    frame.ToolButton1Click(nullptr);
+    const QString dated = frame.SingleCaptureDir;
+    frame.SaveSingleCaptureToSubDir = false;
+    fakes.clock.Advance(1000);
+    frame.ToolButton1Click(nullptr);
+    EXPECT_EQ(FilesIn(single), QStringList{"20250713_142306_045.png"});
+    EXPECT_EQ(frame.SingleCaptureDir, dated);
+    frame.ToolButton3Click(nullptr);
+    // Once the dated folder is gone, the button falls back to the setting's folder.
+    QDir(dated).removeRecursively();
+    frame.ToolButton3Click(nullptr);
+    EXPECT_EQ(fakes.shell.opened, (QStringList{dated, single}));
+}
+
+TEST_F(SingleCaptureTest, EmptyFolderSettingWithTheOptionOnPointsAtADatedFolderAtTheRoot) {
+    frame.SaveDir_SnglCapture.clear();
+    // Stop the press at the grab, before anything is created at the real root.
+    fakes.screen.onGrab = [] { throw std::runtime_error("stop before the folder is made"); };
+    EXPECT_THROW(frame.ToolButton1Click(nullptr), std::runtime_error);
+    EXPECT_EQ(frame.SingleCaptureDir, QString(QDir::separator()) + "20250713" + QDir::separator());
+    // With the option off the empty folder cannot be used.
+    fakes.screen.onGrab = nullptr;
+    frame.SaveSingleCaptureToSubDir = false;
+    frame.ToolButton1Click(nullptr);
+    EXPECT_EQ(fakes.messages.messages,
+              QStringList{"保存失敗。保存可能なフォルダを指定してください。"});
+    EXPECT_EQ(frame.ToolButton1->ImageIndex(), 0);
+}
+
+TEST_F(SingleCaptureTest, DeletedParentFolderShowsTheMessageAndNoAcknowledgement) {
+    frame.Timer2->SetEnabled(false);
+    QDir(single).removeRecursively();
+    frame.ToolButton1Click(nullptr);
+    EXPECT_EQ(fakes.messages.messages,
+              QStringList{"保存失敗。保存可能なフォルダを指定してください。"});
+    EXPECT_EQ(frame.ToolButton1->ImageIndex(), 0);
+    EXPECT_FALSE(frame.Timer2->Enabled());
+    EXPECT_FALSE(QFileInfo::exists(single));
+    // The open-folder button then has no folder to open.
+    frame.ToolButton3Click(nullptr);
+    EXPECT_EQ(fakes.messages.messages.last(), QString("保存先フォルダを指定してください。"));
+    EXPECT_TRUE(fakes.shell.opened.isEmpty());
+}
+
+TEST_F(SingleCaptureTest, FormatOutsideTheThreeStillAcknowledges) {
+    frame.SaveImgFormat = 3;
+    frame.ToolButton1Click(nullptr);
+    EXPECT_TRUE(FilesIn(frame.SingleCaptureDir).isEmpty());
+    EXPECT_EQ(frame.ToolButton1->ImageIndex(), 1);
+}
+
+TEST_F(SingleCaptureTest, SingleCaptureBecomesTheReferenceOfTheNextSeriesTick) {
+    frame.ToolButton1Click(nullptr);
+    EXPECT_EQ(frame.PrevImage.size(), QSize(frame.ClientWidth(), frame.ClientHeight() - 38));
+    frame.ToolButton5Click(nullptr);
+    fakes.clock.Advance(1000);
+    frame.Timer1Timer(nullptr);
+    // Same screen: the tick grabs a picture equal to the single capture and drops it.
+    EXPECT_EQ(fakes.screen.grabs.size(), 2u);
+    EXPECT_TRUE(QDir(frame.SeriesCaptureDir).entryList(QDir::Files).isEmpty());
+}
+
+} // namespace
