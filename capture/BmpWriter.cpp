@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -27,14 +28,16 @@ void PutLittleEndian32(uint8_t *at, uint32_t value) {
         at[i] = uint8_t(value >> (8 * i));
 }
 
-void WriteRow(QIODevice &out, const uint32_t *row, int width) {
+// Rows go out in batches of about this size: one system call per row costs more than the copy,
+// and a batch this small stays in cache.
+constexpr size_t kBatchBytes = 64 * 1024;
+
+void CopyRow(const uint32_t *row, int width, uint8_t *out) {
     if constexpr (std::endian::native == std::endian::little) {
-        WriteAll(out, row, qint64(width) * kPixelBytes); // already B, G, R, X in memory
+        std::memcpy(out, row, size_t(width) * kPixelBytes); // already B, G, R, X in memory
     } else {
-        std::vector<uint8_t> bytes(size_t(width) * kPixelBytes);
         for (int x = 0; x < width; ++x)
-            PutLittleEndian32(bytes.data() + size_t(x) * kPixelBytes, row[x]);
-        WriteAll(out, bytes.data(), qint64(bytes.size()));
+            PutLittleEndian32(out + size_t(x) * kPixelBytes, row[x]);
     }
 }
 
@@ -64,8 +67,16 @@ void WriteBmp(const QImage &picture, QIODevice &out) {
     PutLittleEndian32(info + 28, uint32_t(std::max(0, picture.dotsPerMeterY())));
     // colours used and important stay 0: no colour table
     WriteAll(out, header, sizeof header);
-    for (int y = pixels.Height() - 1; y >= 0; --y)
-        WriteRow(out, pixels.Row(y), pixels.Width());
+    const size_t rowBytes = size_t(pixels.Width()) * kPixelBytes;
+    const int batchRows =
+        int(std::clamp<size_t>(kBatchBytes / rowBytes, 1, size_t(pixels.Height())));
+    std::vector<uint8_t> batch(size_t(batchRows) * rowBytes);
+    for (int y = pixels.Height() - 1; y >= 0;) {
+        size_t filled = 0;
+        for (int i = 0; i < batchRows && y >= 0; ++i, --y, filled += rowBytes)
+            CopyRow(pixels.Row(y), pixels.Width(), batch.data() + filled);
+        WriteAll(out, batch.data(), qint64(filled));
+    }
 }
 
 QByteArray EncodeBmp(const QImage &picture) {
