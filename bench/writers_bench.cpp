@@ -1,4 +1,5 @@
 // Image writers on a 1920 x 1080 desktop-like picture, each timed against a memcpy of the frame.
+// TESSORA_BENCH_PICTURE=<file> takes that picture instead (e.g. from make_desktop_picture.py).
 #include "bench/AnchoredBenchmark.h"
 #include "bench/DesktopPicture.h"
 #include "capture/BmpWriter.h"
@@ -14,7 +15,11 @@
 namespace {
 
 const QImage &Desktop() {
-    static const QImage picture = MakeDesktopPicture(1920, 1080);
+    static const QImage picture = [] {
+        const QString file = qEnvironmentVariable("TESSORA_BENCH_PICTURE");
+        return file.isEmpty() ? MakeDesktopPicture(1920, 1080)
+                              : QImage(file).convertToFormat(QImage::Format_RGB32);
+    }();
     return picture;
 }
 
@@ -35,23 +40,27 @@ template <class Encode> void RunEncoder(benchmark::State &state, Encode encode) 
     state.counters["file_bytes"] = double(bytes);
 }
 
-// args: deflate level, stripes (0 = automatic), threads (0 = every core)
+// args: deflate level, stripes (0 = automatic), threads (0 = every core), row filter (0 Paeth,
+// 1 adaptive)
 void BM_Png(benchmark::State &state) {
-    const PngOptions options{int(state.range(0)), int(state.range(1)), int(state.range(2))};
+    const PngOptions options{int(state.range(0)), int(state.range(1)), int(state.range(2)),
+                             state.range(3) ? PngRowFilter::Adaptive : PngRowFilter::Paeth};
     RunEncoder(state, [&](const QImage &picture) { return EncodePng(picture, options); });
 }
 BENCHMARK(BM_Png)
-    ->ArgNames({"level", "stripes", "threads"})
-    ->Args({2, 1, 1}) // one stripe, one thread
-    ->Args({2, 0, 0}) // as the program writes
-    ->Args({2, 2, 0})
-    ->Args({2, 4, 0})
-    ->Args({2, 8, 0})
-    ->Args({2, 16, 0})
-    ->Args({1, 0, 0})
-    ->Args({3, 0, 0})
-    ->Args({4, 0, 0})
-    ->Args({6, 0, 0})
+    ->ArgNames({"level", "stripes", "threads", "adaptive"})
+    ->Args({2, 1, 1, 1}) // one stripe, one thread
+    ->Args({2, 0, 0, 1}) // as the program writes
+    ->Args({2, 1, 1, 0}) // Paeth only
+    ->Args({2, 0, 0, 0})
+    ->Args({2, 2, 0, 1})
+    ->Args({2, 4, 0, 1})
+    ->Args({2, 8, 0, 1})
+    ->Args({2, 16, 0, 1})
+    ->Args({2, 32, 0, 1})
+    ->Args({1, 0, 0, 1})
+    ->Args({3, 0, 0, 1})
+    ->Args({6, 0, 0, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -36,3 +36,26 @@ void PaethFilterRow(const uint8_t *__restrict raw, const uint8_t *__restrict pri
         out[i] = uint8_t(raw[i] - predictor);
     }
 }
+
+void SubFilterRow(const uint8_t *__restrict raw, uint8_t *__restrict out, size_t bytes) {
+    constexpr size_t kPixelBytes = 3;
+    for (size_t i = 0; i < bytes && i < kPixelBytes; ++i)
+        out[i] = raw[i];
+    for (size_t i = kPixelBytes; i < bytes; ++i)
+        out[i] = uint8_t(raw[i] - raw[i - kPixelBytes]);
+}
+
+void UpFilterRow(const uint8_t *__restrict raw, const uint8_t *__restrict prior,
+                 uint8_t *__restrict out, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i)
+        out[i] = uint8_t(raw[i] - prior[i]);
+}
+
+uint32_t FilteredRowCost(const uint8_t *filtered, size_t bytes) {
+    uint32_t cost = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        const uint8_t v = filtered[i];
+        cost += v < 128 ? v : uint8_t(256 - v);
+    }
+    return cost;
+}

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kRgbBytes = 3;
-constexpr uint8_t kPaethFilter = 4;
+enum FilterType : uint8_t { kSub = 1, kUp = 2, kPaeth = 4 };
 // The largest chunk length PNG allows.
 constexpr qsizetype kMaxChunkBytes = 0x7fffffff;
 
@@ -44,13 +44,14 @@ void WriteChunks(QIODevice &out, const char (&type)[5], const QByteArray &data) 
         WriteChunk(out, type, bytes + done, size_t(std::min(kMaxChunkBytes, data.size() - done)));
 }
 
-// Filtered PNG rows: a filter-type byte, then the Paeth-filtered RGB bytes. Keeps the unfiltered
-// row it made last, which is the row above of the next one.
-class PaethRows final : public RowSource {
+// Filtered PNG rows: a filter-type byte, then the filtered RGB bytes. Keeps the unfiltered row it
+// made last, which is the row above of the next one.
+class FilteredRows final : public RowSource {
 public:
-    explicit PaethRows(const XrgbPixels &pixels)
-        : pixels_(pixels), width_(size_t(pixels.Width())), prior_(width_ * kRgbBytes),
-          current_(width_ * kRgbBytes) {}
+    FilteredRows(const XrgbPixels &pixels, PngRowFilter filter)
+        : pixels_(pixels), filter_(filter), width_(size_t(pixels.Width())),
+          prior_(width_ * kRgbBytes), current_(width_ * kRgbBytes), candidate_(width_ * kRgbBytes) {
+    }
 
     void Produce(int row, uint8_t *out) override {
         if (row == 0)
@@ -61,15 +62,36 @@ public:
             XrgbToRgbRow(pixels_.Row(row - 1), width_, prior_.data());
         XrgbToRgbRow(pixels_.Row(row), width_, current_.data());
         currentRow_ = row;
-        out[0] = kPaethFilter;
-        PaethFilterRow(current_.data(), prior_.data(), out + 1, current_.size());
+
+        const size_t bytes = current_.size();
+        out[0] = kPaeth;
+        PaethFilterRow(current_.data(), prior_.data(), out + 1, bytes);
+        if (filter_ == PngRowFilter::Paeth)
+            return;
+        // Ties keep the earlier candidate: Paeth, then Up, then Sub.
+        uint32_t best = FilteredRowCost(out + 1, bytes);
+        UpFilterRow(current_.data(), prior_.data(), candidate_.data(), bytes);
+        TakeIfCheaper(kUp, best, out);
+        SubFilterRow(current_.data(), candidate_.data(), bytes);
+        TakeIfCheaper(kSub, best, out);
     }
 
 private:
+    void TakeIfCheaper(FilterType type, uint32_t &best, uint8_t *out) {
+        const uint32_t cost = FilteredRowCost(candidate_.data(), candidate_.size());
+        if (cost < best) {
+            best = cost;
+            out[0] = type;
+            std::copy(candidate_.begin(), candidate_.end(), out + 1);
+        }
+    }
+
     const XrgbPixels &pixels_;
+    const PngRowFilter filter_;
     const size_t width_;
     std::vector<uint8_t> prior_;
     std::vector<uint8_t> current_;
+    std::vector<uint8_t> candidate_;
     int currentRow_ = -1;
 };
 
@@ -91,9 +113,10 @@ void WritePng(const QImage &picture, QIODevice &out, const PngOptions &options) 
     WriteChunk(out, "IHDR", header, sizeof header);
 
     const size_t rowBytes = 1 + size_t(pixels.Width()) * kRgbBytes;
-    const auto segments = StripedZlibStream(
-        pixels.Height(), rowBytes, [&pixels] { return std::make_unique<PaethRows>(pixels); },
-        options);
+    const auto segments =
+        StripedZlibStream(pixels.Height(), rowBytes,
+                          [&] { return std::make_unique<FilteredRows>(pixels, options.filter); },
+                          {options.level, options.stripes, options.threads});
     for (const auto &segment : segments)
         WriteChunks(out, "IDAT", segment);
     WriteChunk(out, "IEND", nullptr, 0);

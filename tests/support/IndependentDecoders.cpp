@@ -83,12 +83,19 @@ DecodedImage DecodeWithDjpeg(const QString &path) {
 
 PngcheckResult RunPngcheck(const QString &path) {
     PngcheckResult check;
-    const auto result = Run(QStringLiteral("pngcheck"), {QStringLiteral("-v"), path});
+    const auto result = Run(QStringLiteral("pngcheck"), {QStringLiteral("-vv"), path});
     check.exitCode = result.exitCode;
     check.output = QString::fromLocal8Bit(result.out) + result.error;
     static const QRegularExpression chunk(QStringLiteral("chunk (\\w{4}) at offset"));
     for (auto it = chunk.globalMatch(check.output); it.hasNext();)
         check.chunks << it.next().captured(1);
+    // Row filters come as lines of digits, the last of each chunk ending "(n out of m)".
+    static const QRegularExpression filterLine(
+        QStringLiteral("^\\s+([0-4](?: [0-4])*)(?: \\(\\d+ out of \\d+\\))?$"),
+        QRegularExpression::MultilineOption);
+    for (auto it = filterLine.globalMatch(check.output); it.hasNext();)
+        for (const auto &digit : it.next().captured(1).split(QLatin1Char(' ')))
+            check.rowFilters << digit.toInt();
     return check;
 }
 

@@ -23,7 +23,8 @@ DecodedImage DecodeWithDjpeg(const QString &path);
 struct PngcheckResult {
     int exitCode = -1;
     QString output;
-    QStringList chunks; // chunk types in file order
+    QStringList chunks;    // chunk types in file order
+    QList<int> rowFilters; // filter type of every row, top first
 };
 PngcheckResult RunPngcheck(const QString &path);
 

@@ -8,9 +8,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -70,24 +72,26 @@ protected:
     QTemporaryDir folder_;
 };
 
-void ExpectExactPng(const QString &path, const QImage &picture) {
+PngcheckResult ExpectExactPng(const QString &path, const QImage &picture) {
     const auto check = RunPngcheck(path);
     EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
     EXPECT_TRUE(check.output.contains(QStringLiteral("24-bit RGB, non-interlaced")))
         << check.output.toStdString();
-    ASSERT_GE(check.chunks.size(), 3);
+    EXPECT_GE(check.chunks.size(), 3);
     EXPECT_EQ(check.chunks.front(), "IHDR");
+    EXPECT_EQ(check.rowFilters.size(), picture.height());
     EXPECT_EQ(check.chunks.back(), "IEND");
     for (qsizetype i = 1; i + 1 < check.chunks.size(); ++i)
         EXPECT_EQ(check.chunks[i], "IDAT");
 
     const auto decoded = DecodeWithPil(path);
-    ASSERT_TRUE(decoded.error.isEmpty()) << decoded.error.toStdString();
+    EXPECT_TRUE(decoded.error.isEmpty()) << decoded.error.toStdString();
     EXPECT_EQ(decoded.format, "PNG");
     EXPECT_EQ(decoded.mode, "RGB");
     EXPECT_EQ(decoded.width, picture.width());
     EXPECT_EQ(decoded.height, picture.height());
     EXPECT_TRUE(decoded.rgb == ExpectedRgb(picture));
+    return check;
 }
 
 TEST_F(ImageWriters, PngHoldsExactlyThePixels) {
@@ -110,6 +114,7 @@ TEST_F(ImageWriters, PngStripesJoinIntoOneValidStream) {
     } cases[] = {
         {"desktop, automatic", Desktop(), {}},
         {"desktop, one stripe", Desktop(), {2, 1, 1}},
+        {"desktop, Paeth only", Desktop(), {2, 0, 0, PngRowFilter::Paeth}},
         {"desktop, 16 stripes on one thread", Desktop(), {2, 16, 1}},
         {"narrow, 50 stripes", narrow, {2, 50, 2}},
         {"skinny, one row per stripe", skinny, {2, 700, 2}},
@@ -122,6 +127,17 @@ TEST_F(ImageWriters, PngStripesJoinIntoOneValidStream) {
         SCOPED_TRACE(c.name);
         ExpectExactPng(Store(EncodePng(c.picture, c.options), "striped.png"), c.picture);
     }
+}
+
+TEST_F(ImageWriters, RowFiltersAsChosen) {
+    const auto adaptive = ExpectExactPng(Store(EncodePng(Desktop()), "adaptive.png"), Desktop());
+    const std::set<int> used(adaptive.rowFilters.begin(), adaptive.rowFilters.end());
+    EXPECT_EQ(used, (std::set<int>{1, 2, 4})); // Sub, Up and Paeth all win somewhere
+
+    const PngOptions paethOnly{2, 0, 0, PngRowFilter::Paeth};
+    const auto paeth =
+        ExpectExactPng(Store(EncodePng(Desktop(), paethOnly), "paeth.png"), Desktop());
+    EXPECT_EQ(QSet<int>(paeth.rowFilters.begin(), paeth.rowFilters.end()), QSet<int>{4});
 }
 
 TEST_F(ImageWriters, DesktopPngUsesSeveralStripes) {
