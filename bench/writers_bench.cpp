@@ -3,10 +3,12 @@
 #include "bench/AnchoredBenchmark.h"
 #include "bench/DesktopPicture.h"
 #include "capture/BmpWriter.h"
+#include "capture/ImageFile.h"
 #include "capture/JpegWriter.h"
 #include "capture/ParallelRun.h"
 #include "capture/PngWriter.h"
 
+#include <QTemporaryDir>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -73,6 +75,24 @@ void BM_Jpeg(benchmark::State &state) {
     RunEncoder(state, EncodeJpeg);
 }
 BENCHMARK(BM_Jpeg)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The whole write as a capture does it: encoder, temporary file, rename. args: format code
+void BM_SaveImageFile(benchmark::State &state) {
+    const QTemporaryDir folder;
+    FrameCopy anchor;
+    RunAnchored(
+        state,
+        [&] {
+            SaveImageFile(Desktop(), int(state.range(0)), folder.path() + QLatin1Char('/'),
+                          QStringLiteral("20250713_142305_045"));
+        },
+        anchor);
+}
+BENCHMARK(BM_SaveImageFile)
+    ->ArgName("format")
+    ->DenseRange(0, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // What keeping the helper threads alive saves: handing two empty tasks to the pool against
 // starting and joining a thread for the second one.
