@@ -1,0 +1,67 @@
+// GetSimilarity of two 3840 x 2160 pictures (target: at most 0.05 ms), against the textbook way
+// of reducing both pictures: QImage::scaled to 99 x 99 without smoothing.
+#include "bench/AnchoredBenchmark.h"
+#include "bench/DesktopPicture.h"
+#include "capture/Similarity.h"
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Pictures {
+    QImage reference = MakeDesktopPicture(3840, 2160, 1);
+    QImage picture = MakeDesktopPicture(3840, 2160, 2);
+};
+
+const Pictures &FourK() {
+    static const Pictures pictures;
+    return pictures;
+}
+
+void ScaleBoth() {
+    const auto &p = FourK();
+    auto a = p.reference.scaled(99, 99, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    auto b = p.picture.scaled(99, 99, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    benchmark::DoNotOptimize(a.constBits());
+    benchmark::DoNotOptimize(b.constBits());
+}
+
+void BM_GetSimilarity4K(benchmark::State &state) {
+    const auto &p = FourK();
+    RunAnchored(
+        state, [&] { benchmark::DoNotOptimize(GetSimilarity(p.reference, p.picture)); }, ScaleBoth);
+}
+BENCHMARK(BM_GetSimilarity4K)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// As in a continuous capture: the pictures are not in the cache when the comparison starts.
+void BM_GetSimilarity4KColdCache(benchmark::State &state) {
+    using Clock = std::chrono::steady_clock;
+    const auto &p = FourK();
+    std::vector<char> evict(size_t(128) << 20), target(evict.size());
+    auto evictCaches = [&] {
+        std::memcpy(target.data(), evict.data(), evict.size());
+        benchmark::DoNotOptimize(target.data());
+    };
+    double subjectSeconds = 0, anchorSeconds = 0;
+    for (auto _ : state) {
+        evictCaches();
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(GetSimilarity(p.reference, p.picture));
+        const double subject = std::chrono::duration<double>(Clock::now() - start).count();
+        evictCaches();
+        start = Clock::now();
+        ScaleBoth();
+        anchorSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(subject);
+        subjectSeconds += subject;
+    }
+    state.counters["anchor_ms"] = anchorSeconds / double(state.iterations()) * 1e3;
+    state.counters["x_anchor"] = subjectSeconds / anchorSeconds;
+}
+BENCHMARK(BM_GetSimilarity4KColdCache)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+TESSORA_BENCHMARK_MAIN()

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// Image format codes of the settings: 0 PNG, 1 BMP, 2 JPEG; any other code writes nothing.
+enum ImageFormatCode { PngFormat = 0, BmpFormat = 1, JpegFormat = 2 };
+
+// ".png", ".bmp" or ".jpg" for the codes above, "" for any other code.
+QString ImageExtension(int saveImgFormat);
+
+// Writes picture as folder + timeStamp + extension (joined with no separator added) in the format
+// of the code and returns that path, or returns "" for a code that writes nothing. The file is
+// written atomically (a temporary file in the same folder, then renamed over the name): a failure
+// leaves no partial file and keeps an existing file of that name intact; otherwise such a file is
+// replaced. On failure throws EPlatformError whose text holds the full native path and the
+// system's reason.
+QString SaveImageFile(const QImage &picture, int saveImgFormat, const QString &folder,
+                      const QString &timeStamp);

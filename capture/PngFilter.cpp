@@ -1,0 +1,61 @@
+#include "capture/PngFilter.h"
+
+void XrgbToRgbRow(const uint32_t *__restrict pixels, size_t count, uint8_t *__restrict rgb) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = pixels[i];
+        rgb[3 * i] = uint8_t(p >> 16);
+        rgb[3 * i + 1] = uint8_t(p >> 8);
+        rgb[3 * i + 2] = uint8_t(p);
+    }
+}
+
+namespace {
+uint8_t AbsoluteDifference(uint8_t x, uint8_t y) {
+    return x > y ? uint8_t(x - y) : uint8_t(y - x);
+}
+} // namespace
+
+// Kept in 8-bit arithmetic on independent bytes so that the compiler turns the main loop into
+// 16-lane vector code (SSE2 on x86-64, NEON on ARM) without intrinsics.
+void PaethFilterRow(const uint8_t *__restrict raw, const uint8_t *__restrict prior,
+                    uint8_t *__restrict out, size_t bytes) {
+    constexpr size_t kPixelBytes = 3;
+    const size_t head = bytes < kPixelBytes ? bytes : kPixelBytes;
+    for (size_t i = 0; i < head; ++i) // no left neighbours: the predictor is the byte above
+        out[i] = uint8_t(raw[i] - prior[i]);
+    for (size_t i = kPixelBytes; i < bytes; ++i) {
+        const uint8_t a = raw[i - kPixelBytes], b = prior[i], c = prior[i - kPixelBytes];
+        // With p = a + b - c: |p - a| = |b - c|, |p - b| = |a - c|, and |p - c| = |(b - c) +
+        // (a - c)|, the sum of the other two when b - c and a - c have the same sign, else their
+        // difference. Saturating the sum at 255 changes no comparison, as pa and pb are <= 255.
+        const uint8_t pa = AbsoluteDifference(b, c);
+        const uint8_t pb = AbsoluteDifference(a, c);
+        const uint8_t sum = uint8_t(pa + pb) < pa ? uint8_t(255) : uint8_t(pa + pb);
+        const uint8_t pc = (b >= c) == (a >= c) ? sum : AbsoluteDifference(pa, pb);
+        const uint8_t predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        out[i] = uint8_t(raw[i] - predictor);
+    }
+}
+
+void SubFilterRow(const uint8_t *__restrict raw, uint8_t *__restrict out, size_t bytes) {
+    constexpr size_t kPixelBytes = 3;
+    for (size_t i = 0; i < bytes && i < kPixelBytes; ++i)
+        out[i] = raw[i];
+    for (size_t i = kPixelBytes; i < bytes; ++i)
+        out[i] = uint8_t(raw[i] - raw[i - kPixelBytes]);
+}
+
+void UpFilterRow(const uint8_t *__restrict raw, const uint8_t *__restrict prior,
+                 uint8_t *__restrict out, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i)
+        out[i] = uint8_t(raw[i] - prior[i]);
+}
+
+uint32_t FilteredRowCost(const uint8_t *filtered, size_t bytes) {
+    uint32_t cost = 0;
+    for (size_t i = 0; i < bytes; ++i) {
+        const uint8_t v = filtered[i];
+        cost += v < 128 ? v : uint8_t(256 - v);
+    }
+    return cost;
+}

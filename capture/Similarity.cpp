@@ -1,0 +1,68 @@
+#include "capture/Similarity.h"
+
+#include "capture/XrgbPixels.h"
+
+#include <array>
+#include <cstdint>
+
+namespace {
+
+constexpr int kGridSize = 100;
+constexpr int kGridPixels = kGridSize * kGridSize;
+constexpr uint32_t kColourBits = 0x00ffffff;
+constexpr uint32_t kWhite = 0x00ffffff;
+
+// The draw area of a work grid; the grid's last row and column are white in both grids and
+// never differ, so only this area is kept.
+using DrawArea = std::array<uint32_t, kSimilarityDrawSize * kSimilarityDrawSize>;
+
+std::array<int, kSimilarityDrawSize> SourceIndices(int sourceSize) {
+    std::array<int, kSimilarityDrawSize> indices{};
+    for (int i = 0; i < kSimilarityDrawSize; ++i)
+        indices[size_t(i)] = SimilaritySourceIndex(i, sourceSize);
+    return indices;
+}
+
+void Draw(const QImage &picture, DrawArea &area) {
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
+        area.fill(kWhite);
+        return;
+    }
+    const auto columns = SourceIndices(picture.width());
+    const auto rows = SourceIndices(picture.height());
+    uint32_t *out = area.data();
+    if (XrgbPixels::ReadsInPlace(picture.format())) {
+        for (int y : rows) {
+            const auto *row = reinterpret_cast<const uint32_t *>(picture.constScanLine(y));
+            for (int x : columns)
+                *out++ = row[x] & kColourBits;
+        }
+    } else {
+        for (int y : rows)
+            for (int x : columns)
+                *out++ = picture.pixel(x, y) & kColourBits;
+    }
+}
+
+} // namespace
+
+int SimilaritySourceIndex(int dest, int sourceSize) {
+    return int((2 * int64_t(dest) + 1) * sourceSize / (2 * kSimilarityDrawSize));
+}
+
+int SimilarityFromDifferenceCount(int count) {
+    const float q = float(kGridPixels - count) / 10000.0f;
+    const float p = q * 100.0f;
+    return int(p);
+}
+
+int GetSimilarity(const QImage &reference, const QImage &picture) {
+    DrawArea first;
+    DrawArea second;
+    Draw(reference, first);
+    Draw(picture, second);
+    int count = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        count += first[i] != second[i];
+    return SimilarityFromDifferenceCount(count);
+}
