@@ -38,9 +38,9 @@ void TApplication::Run() {
     QApplication::exec();
 }
 
-void TApplication::Terminate() {
-    QApplication::quit();
-}
+// Ends the loop directly: quit() would first ask every window to close, and the windows that
+// only hide on close would cancel it.
+void TApplication::Terminate() { QCoreApplication::exit(0); }
 
 void TApplication::Minimize() {
     if (mainForm_)

@@ -47,6 +47,24 @@ def geometry(window):
     return get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height")
 
 
+def settled_geometry(window, quiet=0.3, timeout=20.0):
+    """The geometry of a window once it has stopped moving (the window manager places new
+    windows, then the program may move them)."""
+    last = geometry(window)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        time.sleep(quiet)
+        now = geometry(window)
+        if now == last:
+            return now
+        last = now
+    raise AssertionError("window kept moving")
+
+
+def window_type(window):
+    return run("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE", check=False).stdout
+
+
 def is_viewable(window):
     out = run("xwininfo", "-id", str(window), check=False).stdout
     return "IsViewable" in out
@@ -137,11 +155,10 @@ class Tessora:
         return "window id" in run("xprop", "-id", str(window), "WM_TRANSIENT_FOR", check=False).stdout
 
     def compact_window(self):
+        """The compact toolbar: the one tool (utility) window titled Tessora."""
         for w in windows_named("Tessora", self.proc.pid):
-            if w != self.frame and self._is_transient(w):
-                x, y, width, height = geometry(w)
-                if height < 100:
-                    return w
+            if w != self.frame and "_NET_WM_WINDOW_TYPE_UTILITY" in window_type(w):
+                return w
         return None
 
     def frame_geometry(self):
@@ -169,7 +186,7 @@ class Tessora:
         click(*self.button_centre(number), button=button)
 
     def compact_button_centre(self, number):
-        x, y, w, h = geometry(self.compact_window())
+        x, y, w, h = settled_geometry(self.compact_window())
         return x + 1 + COMPACT_LEFT[number] + 19, y + 1 + 19
 
     def exit(self, timeout=20):
@@ -177,7 +194,19 @@ class Tessora:
         return self.wait_exit(timeout)
 
     def wait_exit(self, timeout=20):
-        return self.proc.wait(timeout=timeout)
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.save_failure_screenshot("no-exit")
+            raise
+
+    def save_failure_screenshot(self, what):
+        """Keeps a picture of the screen for a failed check (in the build folder's e2e-failures)."""
+        folder = os.path.join(os.environ.get("TESSORA_BUILD", tempfile.gettempdir()), "e2e-failures")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, f"{what}-{int(time.time() * 1000)}.png")
+        screenshot().save(path)
+        print(f"screenshot of the failure: {path}")
 
     def kill(self):
         if self.proc and self.proc.poll() is None:
@@ -192,8 +221,9 @@ class Tessora:
         return parser
 
     def message_boxes(self):
-        """Visible windows titled Tessora that are transient for another (message boxes, dialogs)."""
-        return [w for w in windows_named("Tessora", self.proc.pid) if w != self.frame and self._is_transient(w) and w != self.compact_window()]
+        """Visible windows titled Tessora other than the frame and the compact window."""
+        compact = self.compact_window()
+        return [w for w in windows_named("Tessora", self.proc.pid) if w not in (self.frame, compact)]
 
 
 PICTURE_WINDOW = os.environ.get("PICTURE_WINDOW", os.path.join(os.path.dirname(TESSORA_BIN), "tests", "picture_window"))
