@@ -19,7 +19,7 @@ int main(int argc, char *argv[]) {
         Application->MainFormOnTaskBar = true;
         Application->SetTitle(kAppTitle);
         Application->CreateForm(Form1, services);
-        Application->CreateForm(Form2, Form1);
+        Application->CreateForm(Form2, Form1, services.folderBrowser);
         Application->CreateForm(Form3, Form1);
         Application->CreateForm(Form4, Form1);
         Application->Run();

@@ -21,8 +21,8 @@ void TApplication::Initialize(MessageService &messages) {
 
 void TApplication::SetTitle(const QString &title) {
     title_ = title;
+    // Only the name: a display name would be appended to every other window's caption.
     QApplication::setApplicationName(title);
-    QApplication::setApplicationDisplayName(title);
 }
 
 void TApplication::AdoptMainForm(QWidget *form) {

@@ -2,6 +2,20 @@
 
 #include <QPainter>
 
+std::optional<QString> FakeFolderBrowser::BrowseForFolder(QWidget *, const QString &prompt,
+                                                          const QString &startFolder) {
+    calls.push_back({prompt, startFolder});
+    if (answers.empty())
+        return std::nullopt;
+    // Taken apart rather than copied whole: GCC warns wrongly on copying an optional QString.
+    const bool confirmed = answers.front().has_value();
+    const QString folder = answers.front().value_or(QString());
+    answers.pop_front();
+    if (!confirmed)
+        return std::nullopt;
+    return folder;
+}
+
 QImage FakeScreen::Grab(const QRect &deviceRect) {
     grabs.push_back(deviceRect);
     if (onGrab)

@@ -60,15 +60,8 @@ public:
         QString startFolder;
     };
     std::vector<Call> calls;
-    std::optional<QString> BrowseForFolder(QWidget *, const QString &prompt,
-                                           const QString &startFolder) override {
-        calls.push_back({prompt, startFolder});
-        if (answers.empty())
-            return std::nullopt;
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
+    std::optional<QString> BrowseForFolder(QWidget *owner, const QString &prompt,
+                                           const QString &startFolder) override;
 };
 
 // The screen is a picture the test paints; grabs copy from it (white outside it).

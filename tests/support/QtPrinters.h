@@ -1,14 +1,25 @@
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <ostream>
 
-// Readable failure messages for Qt strings in GoogleTest.
+// Readable failure messages for the Qt value types that tests compare.
 inline void PrintTo(const QString &text, std::ostream *out) {
     *out << '"' << text.toStdString() << '"';
 }
-
+inline void PrintTo(const QPoint &point, std::ostream *out) {
+    *out << '(' << point.x() << ", " << point.y() << ')';
+}
+inline void PrintTo(const QSize &size, std::ostream *out) {
+    *out << size.width() << " x " << size.height();
+}
+inline void PrintTo(const QRect &rect, std::ostream *out) {
+    *out << '(' << rect.x() << ", " << rect.y() << ") " << rect.width() << " x " << rect.height();
+}
 inline void PrintTo(const QStringList &list, std::ostream *out) {
     *out << '{';
     for (qsizetype i = 0; i < list.size(); ++i) {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QSpinBox>
+
+// An integer entry without spin buttons. A value set or typed is brought into the range; Up and
+// Down add and subtract the small step (singleStep), Page Up and Page Down the large step.
+class TNumberBox : public QSpinBox {
+    Q_OBJECT
+    Q_PROPERTY(int LargeStep READ LargeStep WRITE setLargeStep)
+public:
+    explicit TNumberBox(QWidget *parent = nullptr);
+
+    int LargeStep() const { return largeStep_; }
+    void setLargeStep(int step) { largeStep_ = step; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    int largeStep_ = 10;
+};

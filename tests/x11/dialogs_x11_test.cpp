@@ -1,0 +1,80 @@
+// The dialogs under a real window manager, which frames, iconifies and restores them.
+#include "support/FormFixture.h"
+#include "support/QtPrinters.h"
+
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DialogsX11Test : public ::testing::Test {
+protected:
+    DialogsX11Test() {
+        Form2 = &dialog;
+        Form3 = &version;
+        frame.setGeometry(300, 200, 900, 500);
+        frame.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    }
+    ~DialogsX11Test() override {
+        Form3 = nullptr;
+        Form2 = nullptr;
+    }
+
+    void ShowDialog() {
+        frame.ToolButton10Click(frame.ToolButton10);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    }
+    static bool Framed(const QWidget &window) {
+        return window.windowHandle() && !window.windowHandle()->frameMargins().isNull();
+    }
+
+    ScopedTempCurrentDir cwd;
+    FrameFixture fixture{cwd.File("tessora.ini")};
+    TForm1 &frame = *fixture.frame;
+    TForm2 dialog{&frame, fixture.fakes.folderBrowser};
+    TForm3 version{&frame};
+};
+
+// The window manager hides the tool window with the frame and shows it again on restore; that
+// showing is no new opening, so what the user typed stays.
+TEST_F(DialogsX11Test, EditsSurviveTheFrameBeingMinimisedAndRestored) {
+    ShowDialog();
+    dialog.Edit1->setText("/typed/by/the/user");
+    dialog.NumberBox2->setValue(42);
+
+    frame.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.windowHandle()->isExposed(); }, 10000));
+    frame.showNormal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.windowHandle()->isExposed(); }, 10000));
+
+    EXPECT_EQ(dialog.Edit1->text(), "/typed/by/the/user");
+    EXPECT_EQ(dialog.NumberBox2->value(), 42);
+}
+
+// With its real window frame, the version dialog's first showing is centred over the frame.
+TEST_F(DialogsX11Test, VersionDialogIsCentredOverTheFrameCountingItsWindowFrame) {
+    ShowDialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(dialog); }, 10000));
+    QRect shown;
+    QTimer::singleShot(0, &version, [&] {
+        if (QTest::qWaitFor([&] { return Framed(version); }, 10000))
+            shown = version.windowHandle()->frameGeometry();
+        version.BitBtn1->click();
+    });
+    QTimer::singleShot(20000, &version, &QDialog::reject); // never hang on a failure
+    dialog.Button4->click();
+
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_GT(shown.height(), 115) << "framed by the window manager";
+    const QRect outer = frame.frameGeometry();
+    EXPECT_EQ(shown.topLeft(), QPoint(outer.left() + (outer.width() - shown.width()) / 2,
+                                      outer.top() + (outer.height() - shown.height()) / 2));
+}
+
+} // namespace
