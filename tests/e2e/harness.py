@@ -135,6 +135,10 @@ class Tessora:
 
     def __exit__(self, *exc):
         self.kill()
+        # Whatever a failed test left pressed must not leak into the next one.
+        subprocess.run(["xdotool", "keyup", "Alt_L", "Control_L", "Shift_L", "Super_L"], capture_output=True)
+        for button in (1, 2, 3):
+            subprocess.run(["xdotool", "mouseup", str(button)], capture_output=True)
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def start(self):

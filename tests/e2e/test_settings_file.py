@@ -68,8 +68,8 @@ class SettingsFileTest(unittest.TestCase):
 
     def test_closing_the_frame_by_the_window_manager_ends_like_exit(self):
         with Tessora() as app:
-            run("xdotool", "windowactivate", "--sync", str(app.frame))
-            run("xdotool", "key", "--window", str(app.frame), "alt+F4")
+            # The window manager's close command (_NET_CLOSE_WINDOW), as its close key sends it.
+            run("wmctrl", "-i", "-c", hex(app.frame))
             self.assertEqual(app.wait_exit(), 0)
             self.assertTrue(os.path.exists(app.ini))
 
@@ -81,6 +81,8 @@ class SettingsFileTest(unittest.TestCase):
             title = run("xdotool", "getwindowname", str(box)).stdout.strip()
             self.assertEqual(title, "Tessora")
             run("xdotool", "windowactivate", "--sync", str(box))
+            wait_for(lambda: int(run("xdotool", "getactivewindow").stdout.strip() or 0) == box,
+                     what="the error box to take the focus")
             run("xdotool", "key", "Return")
             self.assertEqual(app.wait_exit(), 0)
             self.assertTrue(os.path.isdir(app.ini))
