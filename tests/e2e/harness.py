@@ -108,7 +108,7 @@ def click(x, y, button=1):
 def windows_named(title, pid=None):
     args = ["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"]
     if pid is not None:
-        args[2:2] = ["--pid", str(pid)]
+        args[2:2] = ["--all", "--pid", str(pid)]  # both conditions, not either
     out = subprocess.run(args, capture_output=True, text=True).stdout
     return [int(w) for w in out.split()]
 
