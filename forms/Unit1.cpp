@@ -4,6 +4,7 @@
 #include "forms/Unit4.h"
 #include "platform/AppTitle.h"
 #include "platform/Application.h"
+#include "platform/BindClick.h"
 #include "platform/HandlerGuard.h"
 #include "platform/ImageList.h"
 #include "platform/Timer.h"
@@ -53,20 +54,16 @@ TForm1::~TForm1() {
 }
 
 void TForm1::ConnectHandlers() {
-    const auto bind = [this](TToolButton *button, void (TForm1::*handler)(QObject *)) {
-        connect(button, &QToolButton::clicked, this,
-                [this, button, handler] { Handle([&] { (this->*handler)(button); }); });
-    };
-    bind(ToolButton1, &TForm1::ToolButton1Click);
-    bind(ToolButton3, &TForm1::ToolButton3Click);
-    bind(ToolButton5, &TForm1::ToolButton5Click);
-    bind(ToolButton6, &TForm1::ToolButton6Click);
-    bind(ToolButton8, &TForm1::ToolButton8Click);
-    bind(ToolButton9, &TForm1::ToolButton9Click);
-    bind(ToolButton10, &TForm1::ToolButton10Click);
-    bind(ToolButton11, &TForm1::ToolButton11Click);
-    bind(ToolButton12, &TForm1::ToolButton12Click);
-    bind(ToolButton13, &TForm1::ToolButton13Click);
+    BindClick(ToolButton1, this, &TForm1::ToolButton1Click);
+    BindClick(ToolButton3, this, &TForm1::ToolButton3Click);
+    BindClick(ToolButton5, this, &TForm1::ToolButton5Click);
+    BindClick(ToolButton6, this, &TForm1::ToolButton6Click);
+    BindClick(ToolButton8, this, &TForm1::ToolButton8Click);
+    BindClick(ToolButton9, this, &TForm1::ToolButton9Click);
+    BindClick(ToolButton10, this, &TForm1::ToolButton10Click);
+    BindClick(ToolButton11, this, &TForm1::ToolButton11Click);
+    BindClick(ToolButton12, this, &TForm1::ToolButton12Click);
+    BindClick(ToolButton13, this, &TForm1::ToolButton13Click);
     connect(Timer1, &TTimer::Timer, this, [this] {
         if (seriesTickRunning_)
             return;

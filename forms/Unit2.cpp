@@ -2,6 +2,7 @@
 
 #include "forms/Unit1.h"
 #include "forms/Unit3.h"
+#include "platform/BindClick.h"
 #include "platform/FolderBrowser.h"
 #include "platform/Timer.h"
 #include "platform/UiFont.h"
@@ -36,16 +37,12 @@ void TForm2::ApplyFonts() {
 }
 
 void TForm2::ConnectHandlers() {
-    const auto bind = [this](QAbstractButton *button, void (TForm2::*handler)(QObject *)) {
-        connect(button, &QAbstractButton::clicked, this,
-                [this, button, handler] { Handle([&] { (this->*handler)(button); }); });
-    };
-    bind(Button1, &TForm2::Button1Click);
-    bind(Button2, &TForm2::Button2Click);
-    bind(Button3, &TForm2::Button3Click);
-    bind(Button4, &TForm2::Button4Click);
-    bind(BitBtn1, &TForm2::BitBtn1Click);
-    bind(BitBtn2, &TForm2::BitBtn2Click);
+    BindClick(Button1, this, &TForm2::Button1Click);
+    BindClick(Button2, this, &TForm2::Button2Click);
+    BindClick(Button3, this, &TForm2::Button3Click);
+    BindClick(Button4, this, &TForm2::Button4Click);
+    BindClick(BitBtn1, this, &TForm2::BitBtn1Click);
+    BindClick(BitBtn2, this, &TForm2::BitBtn2Click);
 }
 
 void TForm2::Handle(const std::function<void()> &handler) {

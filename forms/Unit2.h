@@ -28,6 +28,9 @@ public:
     // Esc answers like the cancel button.
     void reject() override;
 
+    // Runs a handler so that an error it raises is shown in the standard error box.
+    void Handle(const std::function<void()> &handler);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -35,7 +38,6 @@ protected:
 private:
     void ApplyFonts();
     void ConnectHandlers();
-    void Handle(const std::function<void()> &handler);
     void BrowseInto(QLineEdit *edit);
     void PointAtUnusableFolder(QLineEdit *edit);
 

@@ -16,8 +16,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void PlaceOverMainForm();
-
     bool placed_ = false;
 };
 

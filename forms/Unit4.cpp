@@ -1,10 +1,11 @@
 #include "forms/Unit4.h"
 
 #include "forms/Unit1.h"
+#include "platform/BindClick.h"
 #include "platform/ImageList.h"
+#include "platform/MainFormCenter.h"
 
 #include <QCloseEvent>
-#include <QScreen>
 
 TForm4 *Form4 = nullptr;
 
@@ -21,36 +22,18 @@ TForm4::TForm4(QWidget *owner)
         {ToolButton7, &TForm1::ToolButton10Click}, {ToolButton8, &TForm1::ToolButton11Click},
         {ToolButton9, &TForm1::ToolButton12Click}, {ToolButton10, &TForm1::ToolButton13Click},
     };
-    for (const auto &[button, handler] : commands) {
-        connect(button, &QToolButton::clicked, this, [button, handler] {
-            if (Form1)
-                Form1->Handle([&] { (Form1->*handler)(button); });
-        });
-    }
+    // The frame exists before this window is made, and outlives it.
+    for (const auto &[button, handler] : commands)
+        BindClick(button, Form1, handler);
 }
 
 void TForm4::showEvent(QShowEvent *event) {
     if (!placed_) {
         placed_ = true;
-        PlaceOverMainWindow();
+        if (Form1)
+            PlaceOverMainForm(*this, *Form1);
     }
     QWidget::showEvent(event);
-}
-
-void TForm4::PlaceOverMainWindow() {
-    // Centred over the frame the first time; later it comes back where the user left it.
-    if (!Form1)
-        return;
-    const QRect frame = Form1->frameGeometry();
-    const QRect own = frameGeometry();
-    int left = frame.left() + (frame.width() - own.width()) / 2;
-    int top = frame.top() + (frame.height() - own.height()) / 2;
-    if (const QScreen *monitor = Form1->screen()) {
-        const QRect work = monitor->availableGeometry();
-        left = std::max(left, work.left());
-        top = std::max(top, work.top());
-    }
-    move(left, top);
 }
 
 void TForm4::resizeEvent(QResizeEvent *event) {

@@ -17,8 +17,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void PlaceOverMainWindow();
-
     bool placed_ = false;
 };
 

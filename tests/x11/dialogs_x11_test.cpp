@@ -61,10 +61,20 @@ TEST_F(DialogsX11Test, EditsSurviveTheFrameBeingMinimisedAndRestored) {
 TEST_F(DialogsX11Test, VersionDialogIsCentredOverTheFrameCountingItsWindowFrame) {
     ShowDialog();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(dialog); }, 10000));
+    const QRect outer = frame.frameGeometry();
+    const auto centred = [&](const QRect &r) {
+        return r.topLeft() == QPoint(outer.left() + (outer.width() - r.width()) / 2,
+                                     outer.top() + (outer.height() - r.height()) / 2);
+    };
     QRect shown;
     QTimer::singleShot(0, &version, [&] {
-        if (QTest::qWaitFor([&] { return Framed(version); }, 10000))
-            shown = version.windowHandle()->frameGeometry();
+        // The window manager frames and places the window in steps: wait for it to settle.
+        [[maybe_unused]] const bool settled = QTest::qWaitFor(
+            [&] {
+                shown = version.windowHandle()->frameGeometry();
+                return Framed(version) && shown.height() > 115 && centred(shown);
+            },
+            10000);
         version.BitBtn1->click();
     });
     QTimer::singleShot(20000, &version, &QDialog::reject); // never hang on a failure
@@ -72,9 +82,7 @@ TEST_F(DialogsX11Test, VersionDialogIsCentredOverTheFrameCountingItsWindowFrame)
 
     ASSERT_FALSE(shown.isNull());
     EXPECT_GT(shown.height(), 115) << "framed by the window manager";
-    const QRect outer = frame.frameGeometry();
-    EXPECT_EQ(shown.topLeft(), QPoint(outer.left() + (outer.width() - shown.width()) / 2,
-                                      outer.top() + (outer.height() - shown.height()) / 2));
+    EXPECT_TRUE(centred(shown)) << "at " << shown.x() << "," << shown.y();
 }
 
 } // namespace
