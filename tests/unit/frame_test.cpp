@@ -3,6 +3,7 @@
 #include "platform/Timer.h"
 
 #include <QFileInfo>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -136,6 +137,28 @@ TEST_F(FrameTest, FlashTimerTicksOnceAfterStartAndStops) {
     EXPECT_EQ(Form4->ToolButton1->ImageIndex(), 0);
     QTest::qWait(300);
     EXPECT_EQ(ticks.count(), 1);
+}
+
+TEST_F(FrameTest, MovesEndingWithinTwoPixelsOfAWorkAreaEdgeSnapFlush) {
+    frame.resize(500, 300);
+    frame.show();
+    QCoreApplication::processEvents();
+    const QRect work = frame.screen()->availableGeometry();
+    const auto moveTo = [&](int x, int y) {
+        frame.move(x, y);
+        QCoreApplication::processEvents();
+        return frame.pos();
+    };
+    EXPECT_EQ(moveTo(work.left() + 1, work.top() + 50), QPoint(work.left(), work.top() + 50));
+    EXPECT_EQ(moveTo(work.left() + 2, work.top() + 50), QPoint(work.left() + 2, work.top() + 50));
+    EXPECT_EQ(moveTo(work.left() + 40, work.top() - 1), QPoint(work.left() + 40, work.top()));
+    const int flushRight = work.left() + work.width() - frame.width();
+    const int flushBottom = work.top() + work.height() - frame.height();
+    EXPECT_EQ(moveTo(flushRight + 1, flushBottom - 1), QPoint(flushRight, flushBottom));
+    // Resizing does not snap, even when the left edge ends up next to the work area's.
+    frame.setGeometry(work.left() + 1, work.top() + 50, 520, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.x(), work.left() + 1);
 }
 
 TEST_F(FrameTest, ToolbarsCarryTheirHintsAndStartImages) {
