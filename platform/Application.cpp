@@ -40,7 +40,9 @@ void TApplication::Run() {
 
 // Ends the loop directly: quit() would first ask every window to close, and the windows that
 // only hide on close would cancel it.
-void TApplication::Terminate() { QCoreApplication::exit(0); }
+void TApplication::Terminate() {
+    QCoreApplication::exit(0);
+}
 
 void TApplication::Minimize() {
     if (mainForm_)
