@@ -3,6 +3,7 @@
 import glob
 import os
 import tempfile
+import threading
 import time
 import unittest
 
@@ -70,6 +71,20 @@ class CaptureTest(unittest.TestCase):
                     self.assertLessEqual(max_difference(picture, expected), tolerance)
                     self.assertEqual(app.exit(), 0)
 
+    def test_capture_with_the_strip_sees_what_lies_under_the_strip(self):
+        folder = tempfile.mkdtemp(dir=self.tmp)
+        with Tessora(settings=self.settings(folder, IncldCntrlArea_SnglCapture=1)) as app:
+            cx, cy, cw, ch = app.client_rect()
+            app.click_button(1)
+            saved = wait_for(lambda: image_files(folder), what="the saved picture")
+            picture = Image.open(saved[0]).convert("RGB")
+            self.assertEqual(picture.size, (cw, ch))
+            # The strip is hidden for the grab: the picture holds the desktop beneath it.
+            self.assertEqual(max_difference(picture, self.desktop.crop((cx, cy, cx + cw, cy + ch))), 0)
+            # And it is back afterwards.
+            sx, sy, sw, sh = app.strip_rect()
+            wait_for(lambda: screenshot().getpixel((sx + 5, sy + 5)) == (240, 240, 240), what="the strip again")
+
     def test_single_capture_flashes_the_button_and_the_folder_button_opens_the_folder(self):
         folder = tempfile.mkdtemp(dir=self.tmp)
         recorder_dir = tempfile.mkdtemp(dir=self.tmp)
@@ -82,11 +97,25 @@ class CaptureTest(unittest.TestCase):
             bx, by = app.button_centre(1)
             icon = (bx - 16, by - 16, bx + 16, by + 16)
             wait_for(lambda: has_colour_near(grab(icon), None, SKY_BLUE, 10), what="idle image")
+            # Watch the button from before the click on: the just-saved image lasts only 200 ms.
+            seen = []
+            watching = threading.Event()
+            watching.set()
+
+            def watch():
+                deadline = time.monotonic() + 10
+                while watching.is_set() and time.monotonic() < deadline:
+                    seen.append(has_colour_near(grab(icon), None, MAGENTA, 10))
+
+            watcher = threading.Thread(target=watch)
+            watcher.start()
             app.click_button(1)
-            # The just-saved image shows, then the idle one comes back by itself.
-            wait_for(lambda: has_colour_near(grab(icon), None, MAGENTA, 10), timeout=5, interval=0.005,
-                     what="the magenta just-saved image")
-            wait_for(lambda: not has_colour_near(grab(icon), None, MAGENTA, 10), what="idle image again")
+            wait_for(lambda: image_files(folder), what="the saved picture")
+            wait_for(lambda: True in seen, timeout=5, what="the magenta just-saved image")
+            # Then the idle image comes back by itself.
+            wait_for(lambda: seen[-1] is False and True in seen, what="the idle image again")
+            watching.clear()
+            watcher.join()
             saved = image_files(folder)
             self.assertEqual(len(saved), 1)
             app.click_button(3)
