@@ -1,18 +1,13 @@
 #include "platform/ClipboardReader.h"
 
-#include "platform/PlatformError.h"
+#include "platform/PictureDecoder.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
 
 namespace {
-
-// A picture above this is refused before anything is allocated: 16384 x 16384 at 4 bytes per
-// pixel still fits, a file that claims 100000 x 100000 does not.
-constexpr int kAllocationLimitMegabytes = 1100;
 
 // The formats in which programs offer pictures, best first.
 const char *const kPreferredFormats[] = {"image/png", "image/bmp", "image/x-bmp", "image/jpeg",
@@ -41,18 +36,11 @@ public:
         const QString format = PictureFormatOffered(*data);
         if (format.isEmpty())
             return std::nullopt;
-        QByteArray bytes = data->data(format);
+        const QByteArray bytes = data->data(format);
         // The owner may have gone between the two requests: then nothing is offered any more.
         if (bytes.isEmpty())
             return std::nullopt;
-        QBuffer buffer(&bytes);
-        QImageReader reader(&buffer);
-        reader.setAllocationLimit(kAllocationLimitMegabytes);
-        QImage picture = reader.read();
-        if (picture.isNull())
-            throw EPlatformError(QStringLiteral("クリップボードの画像を読み込めません (%1): %2")
-                                     .arg(format, reader.errorString()));
-        return picture;
+        return DecodePicture(bytes, format);
     }
 };
 

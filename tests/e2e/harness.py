@@ -216,6 +216,8 @@ class Tessora:
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        if self.proc:
+            self.log.close()
 
     def read_settings(self):
         parser = configparser.ConfigParser(interpolation=None)

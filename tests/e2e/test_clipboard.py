@@ -1,0 +1,349 @@
+"""The clipboard switch of the real program: pictures put on the X clipboard by xclip become files."""
+
+import datetime
+import io
+import os
+import random
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+import zlib
+
+from PIL import Image, ImageChops, ImageDraw
+
+from harness import Tessora, run, wait_for
+
+STAMPED_NAME = re.compile(r"^(\d{8}_\d{6}_\d{3})\.(png|bmp|jpg)$")
+EXTENSION = {0: "png", 1: "bmp", 2: "jpg"}
+# Long enough for a notification the program should ignore to have been handled.
+QUIET = 1.5
+
+
+def make_picture(width, height, seed):
+    """Gradients, solid blocks and a patch of noise: channel swaps, flipped rows and lost
+    columns all show."""
+    rng = random.Random(seed)
+    ramp = Image.linear_gradient("L")
+    image = Image.merge("RGB", (ramp.resize((width, height)),
+                                ramp.rotate(90).resize((width, height)),
+                                Image.new("L", (width, height), 90)))
+    draw = ImageDraw.Draw(image)
+    for _ in range(12):
+        x0, y0 = rng.randrange(width), rng.randrange(height)
+        draw.rectangle([x0, y0, x0 + rng.randrange(4, width // 3), y0 + rng.randrange(4, height // 3)],
+                       fill=(rng.randrange(256), rng.randrange(256), rng.randrange(256)))
+    noise_size = (width // 4, height // 4)
+    image.paste(Image.frombytes("RGB", noise_size, rng.randbytes(noise_size[0] * noise_size[1] * 3)),
+                (width // 2, height // 2))
+    return image
+
+
+def encoded(image, pil_format, **options):
+    out = io.BytesIO()
+    image.save(out, pil_format, **options)
+    return out.getvalue()
+
+
+def png_chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+
+def png_claiming(width, height):
+    """A well-formed PNG header for a picture of the given size, followed by a few pixels only."""
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    idat = zlib.compress(b"\0" + b"\x80" * 3 * 64)
+    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + png_chunk(b"IDAT", idat) + png_chunk(b"IEND", b"")
+
+
+def resident_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return int(re.search(r"VmRSS:\s+(\d+) kB", f.read()).group(1))
+
+
+def selection_targets(selection):
+    """The targets the selection's owner offers, or [] while it gives no answer (xclip ignores
+    other requests while it sends a large picture in increments)."""
+    try:
+        return run("xclip", "-o", "-selection", selection, "-t", "TARGETS", check=False, timeout=2).stdout.split()
+    except subprocess.TimeoutExpired:
+        return []
+
+
+def read_lines(path):
+    with open(path) as f:
+        return f.read().splitlines()
+
+
+def max_difference(a, b):
+    return max(high for low, high in ImageChops.difference(a, b).getextrema())
+
+
+class ClipboardTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="tessora-clip-")
+        self.parent = os.path.join(self.tmp, "out")
+        os.mkdir(self.parent)
+        self.clips = os.path.join(self.parent, "clips")
+        self.owners = []
+        self.picture = make_picture(203, 157, seed=1)
+
+    def tearDown(self):
+        for owner in self.owners:
+            if owner.poll() is None:
+                owner.kill()
+            owner.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def start(self, save_format=0, env=None):
+        settings = f"[Capture]\nSaveImgFormat={save_format}\nSaveDir_ClipboardCapture={self.clips}/\n"
+        app = Tessora(settings=settings, env=env)
+        self.addCleanup(app.__exit__, None, None, None)
+        return app.start()
+
+    def offer(self, data, mime, selection="clipboard"):
+        """Puts data on a selection with xclip, which serves it until another owner takes over,
+        and waits until the X server names it the owner."""
+        path = os.path.join(self.tmp, f"offer-{len(self.owners)}")
+        with open(path, "wb") as f:
+            f.write(data)
+        # -quiet keeps xclip in the foreground, so the process we hold is the one serving.
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", selection, "-t", mime, "-i", path],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.owners.append(owner)
+        wait_for(lambda: mime in selection_targets(selection), what=f"xclip to own the {selection} with {mime}")
+        return owner
+
+    def files(self):
+        return sorted(os.listdir(self.clips)) if os.path.isdir(self.clips) else []
+
+    def wait_for_files(self, count, timeout=30):
+        return wait_for(lambda: len(self.files()) >= count and self.files(), timeout=timeout,
+                        what=f"{count} file(s) in the clipboard folder")
+
+    def assert_no_new_file(self, files, quiet=QUIET):
+        time.sleep(quiet)  # nothing to wait for: the point is that nothing comes
+        self.assertEqual(self.files(), files)
+
+    def switch_on(self, app):
+        app.click_button(8)
+        # The press reaches the program through the X server after any clipboard event that came
+        # before it; a short settle keeps the next offer from racing the click itself.
+        time.sleep(0.3)
+
+    def saved_file(self, name, save_format, since):
+        """Checks one file's name (local time of the notification, which came after since, and the
+        extension of the format) and returns its path."""
+        match = STAMPED_NAME.match(name)
+        self.assertIsNotNone(match, name)
+        self.assertEqual(match.group(2), EXTENSION[save_format])
+        stamp = datetime.datetime.strptime(match.group(1), "%Y%m%d_%H%M%S_%f")
+        self.assertLessEqual(since - datetime.timedelta(milliseconds=1), stamp, name)
+        self.assertLessEqual(stamp, datetime.datetime.now(), name)
+        path = os.path.join(self.clips, name)
+        with Image.open(path) as image:
+            self.assertEqual(image.format, {0: "PNG", 1: "BMP", 2: "JPEG"}[save_format])
+        if save_format == 0:
+            run("pngcheck", "-q", path)
+        return path
+
+    def assert_pixels(self, path, expected, tolerance=0):
+        with Image.open(path) as image:
+            saved = image.convert("RGB")
+        self.assertEqual(saved.size, expected.size)
+        if tolerance == 0:
+            self.assertTrue(saved.tobytes() == expected.tobytes(), f"{path} differs from the picture")
+        else:
+            self.assertLessEqual(max_difference(saved, expected), tolerance, path)
+
+    @staticmethod
+    def wait_for_box(app):
+        return wait_for(lambda: next(iter(app.message_boxes()), None), what="a message box")
+
+    @staticmethod
+    def close_box(app, box):
+        run("xdotool", "windowactivate", "--sync", str(box))
+        wait_for(lambda: int(run("xdotool", "getactivewindow", check=False).stdout.strip() or 0) == box,
+                 what="the box to take the focus")
+        run("xdotool", "key", "Return")
+        wait_for(lambda: box not in app.message_boxes(), what="the box to close")
+
+    # -- pictures of each offered type, in each file format ------------------------------------
+
+    def test_each_offered_type_is_saved_as_one_file_per_change_in_each_format(self):
+        def decoded(data):
+            with Image.open(io.BytesIO(data)) as image:
+                return image.convert("RGB")
+
+        jpeg_source = encoded(self.picture, "JPEG", quality=95)
+        gif_source = encoded(self.picture, "GIF")  # 256 colours: the reference is its own decoding
+        transparent = self.picture.convert("RGBA")
+        transparent.putalpha(Image.linear_gradient("L").resize(self.picture.size))
+        over_white = Image.alpha_composite(Image.new("RGBA", transparent.size, "white"), transparent).convert("RGB")
+        offers = [  # (mime, bytes, the picture they hold, decoder tolerance of the source)
+            ("image/png", encoded(self.picture, "PNG"), self.picture, 0),
+            ("image/bmp", encoded(self.picture, "BMP"), self.picture, 0),
+            ("image/jpeg", jpeg_source, decoded(jpeg_source), 2),
+            ("image/gif", gif_source, decoded(gif_source), 0),  # a type outside the usual three
+            ("image/png", encoded(transparent, "PNG"), over_white, 1),  # rounding of the blend
+        ]
+        # JPEG files are written at quality 100: a small loss only.
+        for save_format, format_tolerance in ((0, 0), (1, 0), (2, 6)):
+            with self.subTest(save_format=save_format):
+                shutil.rmtree(self.clips, ignore_errors=True)
+                app = self.start(save_format)
+                self.switch_on(app)
+                for count, (mime, data, expected, source_tolerance) in enumerate(offers, start=1):
+                    since = datetime.datetime.now()
+                    self.offer(data, mime)
+                    files = self.wait_for_files(count)
+                    self.assertEqual(len(files), count, (mime, files))
+                    path = self.saved_file(files[-1], save_format, since)
+                    self.assert_pixels(path, expected, source_tolerance + format_tolerance)
+                self.assert_no_new_file(files)
+                app.__exit__(None, None, None)
+
+    # -- what writes nothing -----------------------------------------------------------------
+
+    def test_text_a_switch_that_is_off_and_a_picture_already_there_write_nothing(self):
+        png = encoded(self.picture, "PNG")
+        app = self.start()
+        self.offer(png, "image/png")  # the switch starts off
+        self.assert_no_new_file([])
+        self.switch_on(app)  # with a picture already on the clipboard
+        self.assert_no_new_file([])
+        # The picture is still on the clipboard: a change of the primary selection is no change
+        # of the clipboard.
+        self.offer(png, "image/png", selection="primary")
+        self.assert_no_new_file([])
+        self.offer(b"just some text", "UTF8_STRING")
+        self.offer(f"file://{self.tmp}/picture.png\n".encode(), "text/uri-list")
+        self.assert_no_new_file([])
+        since = datetime.datetime.now()
+        self.offer(png, "image/png")
+        first = self.wait_for_files(1)
+        self.offer(png, "image/png")  # the same picture again is a change of its own
+        both = self.wait_for_files(2)
+        self.assertEqual(len(both), 2)
+        self.assertEqual(first, both[:1])
+        for name in both:
+            self.assert_pixels(self.saved_file(name, 0, since), self.picture)
+        app.click_button(8)  # off again
+        time.sleep(0.3)
+        self.offer(png, "image/png")
+        self.assert_no_new_file(both)
+
+    # -- size ----------------------------------------------------------------------------------
+
+    def test_a_4k_picture_sent_in_increments_is_saved_whole(self):
+        rng = random.Random(4)
+        picture = Image.frombytes("RGB", (3840, 2160), rng.randbytes(3840 * 2160 * 3))
+        png = encoded(picture, "PNG", compress_level=1)
+        request_limit = int(re.search(r"maximum request size:\s+(\d+)", run("xdpyinfo").stdout).group(1))
+        self.assertGreater(len(png), request_limit)  # one property cannot hold it: INCR
+        app = self.start()
+        self.switch_on(app)
+        since = datetime.datetime.now()
+        self.offer(png, "image/png")
+        files = self.wait_for_files(1, timeout=120)
+        self.assert_pixels(self.saved_file(files[0], 0, since), picture)
+        self.assert_no_new_file(files)
+
+    # -- pictures that cannot be read ----------------------------------------------------------
+
+    def test_a_malformed_picture_shows_an_error_box_and_the_next_good_one_is_saved(self):
+        real_png = encoded(self.picture, "PNG")
+        real_bmp = encoded(self.picture, "BMP")
+        row = (self.picture.width * 3 + 3) // 4 * 4
+        malformed = [  # (what, mime, bytes)
+            ("garbage PNG", "image/png", b"\x89PNG\r\n\x1a\n" + random.Random(9).randbytes(4000)),
+            ("truncated PNG", "image/png", real_png[: len(real_png) // 2]),
+            # Rows are stored bottom up: the top of the picture is missing.
+            ("BMP cut between rows", "image/bmp", real_bmp[: len(real_bmp) - 40 * row]),
+            ("BMP cut inside a row", "image/bmp", real_bmp[:-7]),
+        ]
+        app = self.start()
+        self.switch_on(app)
+        saved = []
+        for what, mime, data in malformed:
+            with self.subTest(what):
+                self.offer(data, mime)
+                box = self.wait_for_box(app)
+                self.assertEqual(run("xdotool", "getwindowname", str(box)).stdout.strip(), "Tessora")
+                self.assertEqual(self.files(), saved)
+                # Notifications go on while the box is open: a good picture is saved meanwhile,
+                # and a second bad one opens no second box.
+                self.offer(real_png, "image/png")
+                saved = self.wait_for_files(len(saved) + 1)
+                self.offer(data, mime)
+                self.assert_no_new_file(saved, quiet=0.5)
+                self.assertEqual(app.message_boxes(), [box])
+                self.close_box(app, box)
+                self.offer(real_png, "image/png")  # the switch is still on
+                saved = self.wait_for_files(len(saved) + 1)
+                self.assert_pixels(os.path.join(self.clips, saved[-1]), self.picture)
+        self.assert_no_new_file(saved)
+        self.assertEqual(app.message_boxes(), [])
+
+    def test_a_picture_claiming_a_huge_size_is_refused_without_taking_the_memory(self):
+        app = self.start()
+        self.switch_on(app)
+        self.offer(encoded(self.picture, "PNG"), "image/png")
+        files = self.wait_for_files(1)
+        before = resident_kb(app.proc.pid)
+        self.offer(png_claiming(100000, 100000), "image/png")
+        box = self.wait_for_box(app)
+        after = resident_kb(app.proc.pid)
+        self.assertLess(after - before, 200 * 1024, f"resident memory went from {before} kB to {after} kB")
+        self.assertEqual(self.files(), files)
+        self.close_box(app, box)
+        self.assertIsNone(app.proc.poll())
+        self.offer(encoded(self.picture, "PNG"), "image/png")
+        self.wait_for_files(2)
+
+    # -- the folder ----------------------------------------------------------------------------
+
+    def test_the_folder_is_made_again_when_deleted_and_the_open_button_runs_the_desktop_opener(self):
+        opener_dir = os.path.join(self.tmp, "bin")
+        os.mkdir(opener_dir)
+        record = os.path.join(self.tmp, "opened.txt")
+        with open(os.path.join(opener_dir, "xdg-open"), "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{record}"\n')
+        os.chmod(os.path.join(opener_dir, "xdg-open"), 0o755)
+        app = self.start(env={"PATH": opener_dir + ":" + os.environ["PATH"]})
+        self.assertTrue(os.path.isdir(self.clips))  # made at start
+        png = encoded(self.picture, "PNG")
+
+        app.click_button(9)
+        opened = wait_for(lambda: os.path.exists(record) and read_lines(record),
+                          what="the opener to be run")
+        self.assertEqual(opened, [f"file://{self.clips}/"])
+
+        self.switch_on(app)
+        shutil.rmtree(self.clips)
+        self.offer(png, "image/png")
+        files = self.wait_for_files(1)
+        self.assert_pixels(os.path.join(self.clips, files[0]), self.picture)
+
+        # Only the last level is made: without its parent the picture fails with a message, and
+        # the switch stays on for the next one.
+        shutil.rmtree(self.parent)
+        self.offer(png, "image/png")
+        self.close_box(app, self.wait_for_box(app))
+        self.assertFalse(os.path.exists(self.parent))
+        os.mkdir(self.parent)
+        self.offer(png, "image/png")
+        self.assertEqual(len(self.wait_for_files(1)), 1)
+
+        # Without the folder the button opens nothing and says so.
+        shutil.rmtree(self.clips)
+        app.click_button(9)
+        self.close_box(app, self.wait_for_box(app))
+        self.assertEqual(read_lines(record), opened)
+        self.assertFalse(os.path.exists(self.clips))
+
+if __name__ == "__main__":
+    unittest.main()

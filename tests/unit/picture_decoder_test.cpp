@@ -1,0 +1,173 @@
+#include "platform/PictureDecoder.h"
+#include "platform/PlatformError.h"
+
+#include <QBuffer>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace {
+
+QImage Picture(int width = 13, int height = 9) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb(x * 19, y * 27, (x ^ y) * 11));
+    return picture;
+}
+
+template <class T> QByteArray LittleEndian(T value) {
+    QByteArray bytes(sizeof(T), '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray BigEndian32(quint32 value) {
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+// A BMP file with a 40-byte info header; a negative height stores the rows top down.
+QByteArray Bmp(qint32 width, qint32 height, quint16 bits, quint32 compression,
+               const QByteArray &palette, const QByteArray &pixels) {
+    const quint32 pixelsAt = 14 + 40 + quint32(palette.size());
+    return "BM" + LittleEndian<quint32>(pixelsAt + pixels.size()) + LittleEndian<quint32>(0) +
+           LittleEndian<quint32>(pixelsAt) + LittleEndian<quint32>(40) +
+           LittleEndian<qint32>(width) + LittleEndian<qint32>(height) + LittleEndian<quint16>(1) +
+           LittleEndian<quint16>(bits) + LittleEndian<quint32>(compression) +
+           LittleEndian<quint32>(pixels.size()) + LittleEndian<quint32>(2835) +
+           LittleEndian<quint32>(2835) + LittleEndian<quint32>(palette.size() / 4) +
+           LittleEndian<quint32>(0) + palette + pixels;
+}
+
+// Uncompressed rows of 3 or 4 bytes per pixel (B, G, R[, X]), each padded to 4 bytes.
+QByteArray UncompressedBmp(const QImage &picture, int bytesPerPixel, bool topDown) {
+    QByteArray pixels;
+    for (int i = 0; i < picture.height(); ++i) {
+        const int y = topDown ? i : picture.height() - 1 - i;
+        QByteArray row;
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb colour = picture.pixel(x, y);
+            row += char(qBlue(colour));
+            row += char(qGreen(colour));
+            row += char(qRed(colour));
+            if (bytesPerPixel == 4)
+                row += '\0';
+        }
+        pixels += row + QByteArray((4 - row.size() % 4) % 4, '\0');
+    }
+    return Bmp(picture.width(), topDown ? -picture.height() : picture.height(),
+               quint16(bytesPerPixel * 8), 0, {}, pixels);
+}
+
+QByteArray Png(const QImage &picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray PngChunk(const QByteArray &kind, const QByteArray &body) {
+    const QByteArray checked = kind + body;
+    const auto crc =
+        crc32(0, reinterpret_cast<const Bytef *>(checked.constData()), uInt(checked.size()));
+    return BigEndian32(quint32(body.size())) + checked + BigEndian32(quint32(crc));
+}
+
+// A well-formed header for a picture of the given size, and a few pixels only.
+QByteArray PngClaiming(quint32 width, quint32 height) {
+    const QByteArray header =
+        BigEndian32(width) + BigEndian32(height) + QByteArray("\x08\x02\0\0\0", 5);
+    const QByteArray row = '\0' + QByteArray(3 * 64, '\x80');
+    QByteArray compressed(int(compressBound(uLong(row.size()))), '\0');
+    uLongf length = uLongf(compressed.size());
+    compress(reinterpret_cast<Bytef *>(compressed.data()), &length,
+             reinterpret_cast<const Bytef *>(row.constData()), uLong(row.size()));
+    compressed.resize(qsizetype(length));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) +
+           PngChunk("IDAT", compressed) + PngChunk("IEND", {});
+}
+
+struct PictureCase {
+    const char *name;
+    QByteArray bytes;
+};
+void PrintTo(const PictureCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ReadablePictureTest : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(ReadablePictureTest, DecodesToThePicture) {
+    EXPECT_EQ(DecodePicture(GetParam().bytes, "image/x").convertToFormat(QImage::Format_RGB32),
+              Picture());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadablePictureTest,
+    ::testing::Values(PictureCase{"png", Png(Picture())},
+                      PictureCase{"bmp_24_bits", UncompressedBmp(Picture(), 3, false)},
+                      PictureCase{"bmp_32_bits_top_down", UncompressedBmp(Picture(), 4, true)},
+                      PictureCase{"bmp_with_bytes_after_the_rows",
+                                  UncompressedBmp(Picture(), 3, false) + "tail"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class UnreadablePictureTest : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(UnreadablePictureTest, RaisesAnErrorNamingTheType) {
+    try {
+        DecodePicture(GetParam().bytes, "image/test");
+        FAIL() << "no error";
+    } catch (const EPlatformError &error) {
+        EXPECT_TRUE(
+            error.Message().startsWith("クリップボードの画像を読み込めません (image/test): "))
+            << error.Message().toStdString();
+    }
+}
+
+const QByteArray kBmp = UncompressedBmp(Picture(), 3, false);
+const QByteArray kTopDownBmp = UncompressedBmp(Picture(), 4, true);
+const QByteArray kPng = Png(Picture());
+const qsizetype kBmpRow = (13 * 3 + 3) / 4 * 4;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnreadablePictureTest,
+    ::testing::Values(PictureCase{"garbage_after_png_signature",
+                                  QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(400, '\x5a')},
+                      PictureCase{"png_cut_in_half", kPng.left(kPng.size() / 2)},
+                      PictureCase{"png_claiming_100000_squared", PngClaiming(100000, 100000)},
+                      PictureCase{"bmp_cut_between_rows", kBmp.chopped(3 * kBmpRow)},
+                      PictureCase{"bmp_cut_inside_a_row", kBmp.chopped(5)},
+                      PictureCase{"top_down_bmp_cut", kTopDownBmp.chopped(1)},
+                      PictureCase{"bmp_cut_in_its_header", kBmp.left(30)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Run-length coded rows have no fixed size: a picture cut short keeps what arrived, and the rows
+// that never came are blank rather than the pixels of some earlier picture.
+TEST(PictureDecoderTest, RowsThatNeverArriveAreBlankNotStaleMemory) {
+    constexpr int kWidth = 240, kHeight = 2000;
+    const QByteArray palette = LittleEndian<quint32>(0xffffff) + LittleEndian<quint32>(0x0000ff) +
+                               QByteArray(4 * 5, '\0') + LittleEndian<quint32>(0xff0000);
+    QByteArray rows;
+    for (int y = 0; y < kHeight / 2; ++y)
+        rows += QByteArray("\xf0\x01\x00\x00", 4); // 240 pixels of colour 1, end of line
+    const QByteArray cut = Bmp(kWidth, kHeight, 8, 1 /* RLE8 */, palette, rows);
+    for (int round = 0; round < 3; ++round) {
+        {
+            // Another picture of the same size was just freed: its memory is there for the taking.
+            QImage earlier(kWidth, kHeight, QImage::Format_Indexed8);
+            earlier.fill(7);
+        }
+        const QImage picture = DecodePicture(cut, "image/bmp");
+        ASSERT_EQ(picture.size(), QSize(kWidth, kHeight));
+        EXPECT_EQ(picture.pixel(5, kHeight - 1), qRgb(0, 0, 255)); // arrived (bottom up)
+        for (int y = 0; y < kHeight / 2; ++y)
+            for (int x = 0; x < kWidth; x += 17)
+                ASSERT_EQ(picture.pixel(x, y), qRgb(255, 255, 255))
+                    << "round " << round << " y " << y;
+    }
+}
+
+} // namespace
