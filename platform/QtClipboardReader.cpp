@@ -10,8 +10,10 @@
 namespace {
 
 // The formats in which programs offer pictures, best first.
-const char *const kPreferredFormats[] = {"image/png", "image/bmp", "image/x-bmp", "image/jpeg",
-                                         "image/x-qt-image"};
+const char *const kPreferredFormats[] = {"image/png", "image/bmp", "image/x-bmp", "image/jpeg"};
+// Qt's own name for a picture it has decoded already: where the platform hands over a bitmap
+// rather than file bytes (the Windows clipboard), this is the only picture offered.
+const QLatin1String kDecodedPictureFormat("application/x-qt-image");
 
 QString PictureFormatOffered(const QMimeData &data) {
     const QStringList offered = data.formats();
@@ -27,6 +29,15 @@ QString PictureFormatOffered(const QMimeData &data) {
     return {};
 }
 
+std::optional<QImage> DecodedPicture(const QMimeData &data) {
+    if (!data.formats().contains(kDecodedPictureFormat))
+        return std::nullopt;
+    const QImage picture = qvariant_cast<QImage>(data.imageData());
+    if (picture.isNull())
+        return std::nullopt;
+    return picture;
+}
+
 class QtClipboardReader final : public ClipboardReader {
 public:
     std::optional<QImage> ReadImage() override {
@@ -35,7 +46,7 @@ public:
             return std::nullopt;
         const QString format = PictureFormatOffered(*data);
         if (format.isEmpty())
-            return std::nullopt;
+            return DecodedPicture(*data);
         const QByteArray bytes = data->data(format);
         // The owner may have gone between the two requests: then nothing is offered any more.
         if (bytes.isEmpty())
