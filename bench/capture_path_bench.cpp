@@ -1,0 +1,327 @@
+// The capture path inside the program: screen grab, near-duplicate test against the previous
+// picture, image file written, for a 1044 x 563 region and for the whole screen, each timed
+// against a memcpy of the same bytes run alternately with it. Then the sustained rate: PNG
+// captures of the whole screen while its picture changes before every capture. Medians, because a
+// grab waits for the X server to be scheduled and a busy machine makes a few of them very slow.
+//
+// Needs an X server that shows a desktop-like picture (bench/compare sets one up):
+//   source scripts/xsession.sh; start_x_session
+//   display -window root picture.png; build/bench/capture_path_bench; stop_x_session
+// TESSORA_BENCH_FOLDER names the folder the files go to (default: a temporary folder).
+#include "capture/BmpWriter.h"
+#include "capture/ImageFile.h"
+#include "capture/JpegWriter.h"
+#include "capture/PngWriter.h"
+#include "capture/Similarity.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbReply.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QRect kRegion(438, 258, 1044, 563);
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+class Samples {
+public:
+    void Add(double seconds) { seconds_.push_back(seconds); }
+    double MedianMs() const {
+        if (seconds_.empty())
+            return 0;
+        std::vector<double> sorted = seconds_;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        return sorted[sorted.size() / 2] * 1e3;
+    }
+    double Last() const { return seconds_.empty() ? 0 : seconds_.back(); }
+    double TotalSeconds() const {
+        double total = 0;
+        for (double s : seconds_)
+            total += s;
+        return total;
+    }
+
+private:
+    std::vector<double> seconds_;
+};
+
+// The anchor: a copy of as many bytes as the grab delivers.
+class FrameCopy {
+public:
+    explicit FrameCopy(QSize size) : from_(Bytes(size), 1), to_(Bytes(size), 2) {}
+    void operator()() {
+        std::memcpy(to_.data(), from_.data(), from_.size());
+        benchmark::ClobberMemory();
+    }
+
+private:
+    static std::size_t Bytes(QSize size) { return std::size_t(size.width()) * size.height() * 4; }
+    std::vector<char> from_, to_;
+};
+
+// Where the files go: under TESSORA_BENCH_FOLDER when set, so that every program compared writes
+// to the same disk.
+class OutputFolder {
+public:
+    OutputFolder()
+        : dir_(qEnvironmentVariableIsEmpty("TESSORA_BENCH_FOLDER")
+                   ? QTemporaryDir()
+                   : QTemporaryDir(qEnvironmentVariable("TESSORA_BENCH_FOLDER") +
+                                   QStringLiteral("/capture_path-XXXXXX"))) {}
+    bool IsValid() const { return dir_.isValid(); }
+    QString File(int format) const {
+        return dir_.filePath(QStringLiteral("capture") + ImageExtension(format));
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// SaveImageAs without its fdatasync: temporary file in the same folder, then renamed over the
+// name. Only here, to tell how much of a write is waiting for the disk.
+void SaveImageAsUnsynced(const QImage &picture, int format, const QString &path) {
+    const QString temporary = path + QStringLiteral(".part");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return;
+    if (format == PngFormat)
+        WritePng(picture, file);
+    else if (format == BmpFormat)
+        WriteBmp(picture, file);
+    else
+        WriteJpeg(picture, file);
+    file.close();
+    std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData());
+}
+
+QSize RootSize() {
+    const auto connection = XcbConnection::Open();
+    if (!connection)
+        return {};
+    return {connection->screen().width_in_pixels, connection->screen().height_in_pixels};
+}
+
+QRect AreaRect(bool wholeScreen) {
+    return wholeScreen ? QRect(QPoint(0, 0), RootSize()) : kRegion;
+}
+
+// One capture as the continuous capture makes it, in three timed steps.
+struct CaptureTimes {
+    Samples grab, similarity, write, whole;
+};
+
+QImage CaptureOnce(ScreenGrabber &grabber, const QRect &rect, const QImage &previous, int format,
+                   const QString &path, bool sync, CaptureTimes &times, int &similarity) {
+    const auto start = Clock::now();
+    QImage picture = grabber.Grab(rect);
+    const auto grabbed = Clock::now();
+    similarity = GetSimilarity(previous, picture);
+    benchmark::DoNotOptimize(similarity);
+    const auto compared = Clock::now();
+    if (sync)
+        SaveImageAs(picture, format, path);
+    else
+        SaveImageAsUnsynced(picture, format, path);
+    const auto written = Clock::now();
+    times.grab.Add(Seconds(start, grabbed));
+    times.similarity.Add(Seconds(grabbed, compared));
+    times.write.Add(Seconds(compared, written));
+    times.whole.Add(Seconds(start, written));
+    return picture;
+}
+
+void ReportTimes(benchmark::State &state, const CaptureTimes &times, const Samples &copies) {
+    state.counters["path_ms"] = times.whole.MedianMs();
+    state.counters["memcpy_ms"] = copies.MedianMs();
+    state.counters["x_anchor"] = times.whole.MedianMs() / copies.MedianMs();
+    state.counters["grab_ms"] = times.grab.MedianMs();
+    state.counters["similarity_ms"] = times.similarity.MedianMs();
+    state.counters["write_ms"] = times.write.MedianMs();
+}
+
+bool Ready(benchmark::State &state, const OutputFolder &folder, const QRect &rect) {
+    if (rect.isEmpty()) {
+        state.SkipWithError("no X server: set DISPLAY");
+        return false;
+    }
+    if (!folder.IsValid()) {
+        state.SkipWithError("cannot make the output folder");
+        return false;
+    }
+    return true;
+}
+
+void BM_CapturePath(benchmark::State &state, bool wholeScreen, int format, bool sync) {
+    const QRect rect = AreaRect(wholeScreen);
+    const OutputFolder folder;
+    if (!Ready(state, folder, rect))
+        return;
+    const auto grabber = CreateScreenGrabber();
+    const QString path = folder.File(format);
+    QImage previous = grabber->Grab(rect);
+    FrameCopy anchor(rect.size());
+    Samples copies;
+    CaptureTimes times;
+    int similarity = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        anchor();
+        copies.Add(Seconds(start, Clock::now()));
+        previous = CaptureOnce(*grabber, rect, previous, format, path, sync, times, similarity);
+        state.SetIterationTime(times.whole.Last());
+    }
+    ReportTimes(state, times, copies);
+    state.counters["file_bytes"] = double(QFileInfo(path).size());
+    state.counters["width"] = rect.width();
+    state.counters["height"] = rect.height();
+}
+
+// Draws the picture that was on the screen at the start over the root window, rotated sideways by
+// a different amount each time, so that every capture sees a new picture with the same content.
+// The server copies from its own pixmap: the change costs this process almost nothing. The root
+// window's background comes back at the end.
+class ScreenChanger {
+public:
+    explicit ScreenChanger(const QImage &picture)
+        : connection_(XcbConnection::Open()), size_(picture.size()) {
+        xcb_connection_t *c = connection_->get();
+        const xcb_screen_t &screen = connection_->screen();
+        pixmap_ = xcb_generate_id(c);
+        xcb_create_pixmap(c, screen.root_depth, pixmap_, screen.root, uint16_t(size_.width()),
+                          uint16_t(size_.height()));
+        gc_ = xcb_generate_id(c);
+        xcb_create_gc(c, gc_, screen.root, 0, nullptr);
+        const std::size_t rowBytes = std::size_t(picture.bytesPerLine());
+        const std::size_t requestBytes = std::size_t(xcb_get_maximum_request_length(c)) * 4;
+        const int bandRows = int(std::clamp<std::size_t>((requestBytes - 64) / rowBytes, 1, 256));
+        for (int top = 0; top < size_.height(); top += bandRows) {
+            const int rows = std::min(bandRows, size_.height() - top);
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc_, uint16_t(size_.width()),
+                          uint16_t(rows), 0, int16_t(top), 0, screen.root_depth,
+                          uint32_t(rowBytes * std::size_t(rows)), picture.constScanLine(top));
+        }
+        Sync();
+    }
+    ~ScreenChanger() {
+        xcb_connection_t *c = connection_->get();
+        xcb_free_gc(c, gc_);
+        xcb_free_pixmap(c, pixmap_);
+        xcb_clear_area(c, 0, connection_->screen().root, 0, 0, 0, 0);
+        Sync();
+    }
+    ScreenChanger(const ScreenChanger &) = delete;
+    ScreenChanger &operator=(const ScreenChanger &) = delete;
+
+    void Show(int frame) {
+        xcb_connection_t *c = connection_->get();
+        const xcb_window_t root = connection_->screen().root;
+        const int width = size_.width();
+        const auto height = uint16_t(size_.height());
+        const int shift = 1 + (frame * 97) % (width - 1);
+        xcb_copy_area(c, pixmap_, root, gc_, int16_t(shift), 0, 0, 0, uint16_t(width - shift),
+                      height);
+        xcb_copy_area(c, pixmap_, root, gc_, 0, 0, int16_t(width - shift), 0, uint16_t(shift),
+                      height);
+        Sync();
+    }
+
+private:
+    // Returns once the server has carried out everything sent before.
+    void Sync() {
+        xcb_connection_t *c = connection_->get();
+        XcbReply<xcb_get_input_focus_reply_t> reply(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
+    std::shared_ptr<XcbConnection> connection_;
+    QSize size_;
+    xcb_pixmap_t pixmap_ = 0;
+    xcb_gcontext_t gc_ = 0;
+};
+
+// Continuous PNG capture of the whole screen, every frame different and written (with the disk
+// sync, as the program writes); one iteration is one frame. frames_per_s counts the capture path
+// only, not the redraw that changes the screen between captures.
+void BM_SustainedPng(benchmark::State &state) {
+    const QRect rect = AreaRect(true);
+    const OutputFolder folder;
+    if (!Ready(state, folder, rect))
+        return;
+    const auto grabber = CreateScreenGrabber();
+    const QString path = folder.File(PngFormat);
+    QImage previous = grabber->Grab(rect);
+    ScreenChanger changer(previous);
+    FrameCopy anchor(rect.size());
+    Samples copies, redraws;
+    CaptureTimes times;
+    int frame = 0, similarity = 0, unchanged = 0;
+    double similaritySum = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        changer.Show(frame++);
+        redraws.Add(Seconds(start, Clock::now()));
+        start = Clock::now();
+        anchor();
+        copies.Add(Seconds(start, Clock::now()));
+        previous = CaptureOnce(*grabber, rect, previous, PngFormat, path, true, times, similarity);
+        state.SetIterationTime(times.whole.Last());
+        similaritySum += similarity;
+        unchanged += similarity >= 100;
+    }
+    ReportTimes(state, times, copies);
+    state.counters["frames_per_s"] = double(frame) / times.whole.TotalSeconds();
+    state.counters["redraw_ms"] = redraws.MedianMs();
+    state.counters["mean_similarity"] = similaritySum / std::max(1, frame);
+    state.counters["unchanged"] = unchanged;
+    state.counters["width"] = rect.width();
+    state.counters["height"] = rect.height();
+}
+
+void RegisterAll() {
+    const std::pair<const char *, int> formats[] = {
+        {"png", PngFormat}, {"jpg", JpegFormat}, {"bmp", BmpFormat}};
+    for (const bool wholeScreen : {false, true}) {
+        for (const auto &[formatName, format] : formats) {
+            for (const bool sync : {true, false}) {
+                const std::string name = std::string("CapturePath/") +
+                                         (wholeScreen ? "screen/" : "region/") + formatName +
+                                         (sync ? "/fdatasync" : "/no_sync");
+                benchmark::RegisterBenchmark(name.c_str(), BM_CapturePath, wholeScreen, format,
+                                             sync)
+                    ->UseManualTime()
+                    ->MinTime(2.0)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+    benchmark::RegisterBenchmark("SustainedPng/screen", BM_SustainedPng)
+        ->UseManualTime()
+        ->Iterations(100)
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
