@@ -91,7 +91,7 @@ private:
     QTemporaryDir dir_;
 };
 
-// SaveImageAs without its fdatasync: temporary file in the same folder, then renamed over the
+// SaveImageAs without its fdatasync: a temporary file in the same folder, then renamed over the
 // name. Only here, to tell how much of a write is waiting for the disk.
 void SaveImageAsUnsynced(const QImage &picture, int format, const QString &path) {
     const QString temporary = path + QStringLiteral(".part");
@@ -125,17 +125,14 @@ struct CaptureTimes {
 };
 
 QImage CaptureOnce(ScreenGrabber &grabber, const QRect &rect, const QImage &previous, int format,
-                   const QString &path, bool sync, CaptureTimes &times, int &similarity) {
+                   const QString &path, CaptureTimes &times, int &similarity) {
     const auto start = Clock::now();
     QImage picture = grabber.Grab(rect);
     const auto grabbed = Clock::now();
     similarity = GetSimilarity(previous, picture);
     benchmark::DoNotOptimize(similarity);
     const auto compared = Clock::now();
-    if (sync)
-        SaveImageAs(picture, format, path);
-    else
-        SaveImageAsUnsynced(picture, format, path);
+    SaveImageAs(picture, format, path);
     const auto written = Clock::now();
     times.grab.Add(Seconds(start, grabbed));
     times.similarity.Add(Seconds(grabbed, compared));
@@ -165,26 +162,42 @@ bool Ready(benchmark::State &state, const OutputFolder &folder, const QRect &rec
     return true;
 }
 
-void BM_CapturePath(benchmark::State &state, bool wholeScreen, int format, bool sync) {
+// Every iteration: the memcpy anchor, the capture path as the program runs it (the file synced to
+// the disk), and the same picture written once more without the sync, before or after the
+// capture by turns. The difference of the two writes is the time spent waiting for the disk.
+void BM_CapturePath(benchmark::State &state, bool wholeScreen, int format) {
     const QRect rect = AreaRect(wholeScreen);
     const OutputFolder folder;
     if (!Ready(state, folder, rect))
         return;
     const auto grabber = CreateScreenGrabber();
     const QString path = folder.File(format);
+    const QString unsyncedPath = folder.File(format) + QStringLiteral(".unsynced");
     QImage previous = grabber->Grab(rect);
     FrameCopy anchor(rect.size());
-    Samples copies;
+    Samples copies, unsyncedWrites;
     CaptureTimes times;
     int similarity = 0;
+    bool unsyncedFirst = false;
+    auto writeUnsynced = [&] {
+        const auto start = Clock::now();
+        SaveImageAsUnsynced(previous, format, unsyncedPath);
+        unsyncedWrites.Add(Seconds(start, Clock::now()));
+    };
     for (auto _ : state) {
         const auto start = Clock::now();
         anchor();
         copies.Add(Seconds(start, Clock::now()));
-        previous = CaptureOnce(*grabber, rect, previous, format, path, sync, times, similarity);
+        if (unsyncedFirst)
+            writeUnsynced();
+        previous = CaptureOnce(*grabber, rect, previous, format, path, times, similarity);
         state.SetIterationTime(times.whole.Last());
+        if (!unsyncedFirst)
+            writeUnsynced();
+        unsyncedFirst = !unsyncedFirst;
     }
     ReportTimes(state, times, copies);
+    state.counters["write_no_sync_ms"] = unsyncedWrites.MedianMs();
     state.counters["file_bytes"] = double(QFileInfo(path).size());
     state.counters["width"] = rect.width();
     state.counters["height"] = rect.height();
@@ -277,7 +290,7 @@ void BM_SustainedPng(benchmark::State &state) {
         start = Clock::now();
         anchor();
         copies.Add(Seconds(start, Clock::now()));
-        previous = CaptureOnce(*grabber, rect, previous, PngFormat, path, true, times, similarity);
+        previous = CaptureOnce(*grabber, rect, previous, PngFormat, path, times, similarity);
         state.SetIterationTime(times.whole.Last());
         similaritySum += similarity;
         unchanged += similarity >= 100;
@@ -296,16 +309,12 @@ void RegisterAll() {
         {"png", PngFormat}, {"jpg", JpegFormat}, {"bmp", BmpFormat}};
     for (const bool wholeScreen : {false, true}) {
         for (const auto &[formatName, format] : formats) {
-            for (const bool sync : {true, false}) {
-                const std::string name = std::string("CapturePath/") +
-                                         (wholeScreen ? "screen/" : "region/") + formatName +
-                                         (sync ? "/fdatasync" : "/no_sync");
-                benchmark::RegisterBenchmark(name.c_str(), BM_CapturePath, wholeScreen, format,
-                                             sync)
-                    ->UseManualTime()
-                    ->MinTime(2.0)
-                    ->Unit(benchmark::kMillisecond);
-            }
+            const std::string name =
+                std::string("CapturePath/") + (wholeScreen ? "screen/" : "region/") + formatName;
+            benchmark::RegisterBenchmark(name.c_str(), BM_CapturePath, wholeScreen, format)
+                ->UseManualTime()
+                ->MinTime(2.0)
+                ->Unit(benchmark::kMillisecond);
         }
     }
     benchmark::RegisterBenchmark("SustainedPng/screen", BM_SustainedPng)
