@@ -1,8 +1,13 @@
 // The capture path inside the program: screen grab, near-duplicate test against the previous
-// picture, image file written, for a 1044 x 563 region and for the whole screen, each timed
-// against a memcpy of the same bytes run alternately with it. Then the sustained rate: PNG
-// captures of the whole screen while its picture changes before every capture. Medians, because a
-// grab waits for the X server to be scheduled and a busy machine makes a few of them very slow.
+// picture, image file written, for a 1044 x 563 region and for the whole screen:
+//   CapturePath/<area>/<format>  against a memcpy of the same bytes run alternately with it; also
+//                                the time of the same write without the disk sync, and the CPU
+//                                time of all threads;
+//   AgainstScrot/<area>          against scrot's whole process on the same area, alternately;
+//   SustainedPng/screen          PNG captures of the whole screen while its picture changes before
+//                                every capture: frames per second.
+// Medians, because a grab waits for the X server to be scheduled and a busy machine makes a few of
+// them very slow.
 //
 // Needs an X server that shows a desktop-like picture (bench/compare sets one up):
 //   source scripts/xsession.sh; start_x_session
@@ -25,6 +30,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -121,11 +131,19 @@ QRect AreaRect(bool wholeScreen) {
 
 // One capture as the continuous capture makes it, in three timed steps.
 struct CaptureTimes {
-    Samples grab, similarity, write, whole;
+    Samples grab, similarity, write, whole, cpu;
 };
+
+// CPU time of all threads of this process: what a capture costs whatever the machine's load.
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 QImage CaptureOnce(ScreenGrabber &grabber, const QRect &rect, const QImage &previous, int format,
                    const QString &path, CaptureTimes &times, int &similarity) {
+    const double cpuStart = ProcessCpuSeconds();
     const auto start = Clock::now();
     QImage picture = grabber.Grab(rect);
     const auto grabbed = Clock::now();
@@ -138,6 +156,7 @@ QImage CaptureOnce(ScreenGrabber &grabber, const QRect &rect, const QImage &prev
     times.similarity.Add(Seconds(grabbed, compared));
     times.write.Add(Seconds(compared, written));
     times.whole.Add(Seconds(start, written));
+    times.cpu.Add(ProcessCpuSeconds() - cpuStart);
     return picture;
 }
 
@@ -148,6 +167,7 @@ void ReportTimes(benchmark::State &state, const CaptureTimes &times, const Sampl
     state.counters["grab_ms"] = times.grab.MedianMs();
     state.counters["similarity_ms"] = times.similarity.MedianMs();
     state.counters["write_ms"] = times.write.MedianMs();
+    state.counters["cpu_ms"] = times.cpu.MedianMs();
 }
 
 bool Ready(benchmark::State &state, const OutputFolder &folder, const QRect &rect) {
@@ -201,6 +221,78 @@ void BM_CapturePath(benchmark::State &state, bool wholeScreen, int format) {
     state.counters["file_bytes"] = double(QFileInfo(path).size());
     state.counters["width"] = rect.width();
     state.counters["height"] = rect.height();
+}
+
+// scrot as a whole process, started and waited for; its wall time in seconds, or a negative value
+// when it cannot be run.
+double TimeScrot(const QRect &area, bool wholeScreen, const std::string &path) {
+    std::vector<std::string> args{"scrot", "-o"};
+    if (!wholeScreen) {
+        args.push_back("-a");
+        args.push_back(std::to_string(area.x()) + ',' + std::to_string(area.y()) + ',' +
+                       std::to_string(area.width()) + ',' + std::to_string(area.height()));
+    }
+    args.push_back(path);
+    std::vector<char *> argv;
+    for (auto &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "scrot", &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return Seconds(start, Clock::now());
+}
+
+// The capture inside the program against scrot's whole process on the same area, alternately in
+// every iteration (scrot first, then the three formats, or the other way round), so that both see
+// the same machine load. The iteration time is the PNG capture's.
+void BM_AgainstScrot(benchmark::State &state, bool wholeScreen) {
+    const QRect rect = AreaRect(wholeScreen);
+    const OutputFolder folder;
+    if (!Ready(state, folder, rect))
+        return;
+    const auto grabber = CreateScreenGrabber();
+    const std::string scrotPath =
+        QFile::encodeName(folder.File(PngFormat) + ".scrot.png").toStdString();
+    const int formats[] = {PngFormat, JpegFormat, BmpFormat};
+    CaptureTimes times[3];
+    Samples scrot;
+    QImage previous = grabber->Grab(rect);
+    int similarity = 0;
+    bool scrotFirst = true;
+    for (auto _ : state) {
+        if (scrotFirst)
+            scrot.Add(TimeScrot(rect, wholeScreen, scrotPath));
+        for (int i = 0; i < 3; ++i)
+            previous = CaptureOnce(*grabber, rect, previous, formats[i], folder.File(formats[i]),
+                                   times[i], similarity);
+        if (!scrotFirst)
+            scrot.Add(TimeScrot(rect, wholeScreen, scrotPath));
+        scrotFirst = !scrotFirst;
+        if (scrot.Last() < 0) {
+            state.SkipWithError("scrot cannot be run");
+            return;
+        }
+        state.SetIterationTime(times[0].whole.Last());
+    }
+    const double scrotMs = scrot.MedianMs();
+    state.counters["scrot_ms"] = scrotMs;
+    const char *names[] = {"png", "jpg", "bmp"};
+    for (int i = 0; i < 3; ++i) {
+        state.counters[std::string(names[i]) + "_ms"] = times[i].whole.MedianMs();
+        state.counters[std::string(names[i]) + "_x_scrot"] = times[i].whole.MedianMs() / scrotMs;
+    }
+    state.counters["png_bytes"] = double(QFileInfo(folder.File(PngFormat)).size());
+    state.counters["scrot_bytes"] = double(QFileInfo(QFile::decodeName(scrotPath.c_str())).size());
 }
 
 // Draws the picture that was on the screen at the start over the root window, rotated sideways by
@@ -316,6 +408,13 @@ void RegisterAll() {
                 ->MinTime(2.0)
                 ->Unit(benchmark::kMillisecond);
         }
+    }
+    for (const bool wholeScreen : {false, true}) {
+        benchmark::RegisterBenchmark(wholeScreen ? "AgainstScrot/screen" : "AgainstScrot/region",
+                                     BM_AgainstScrot, wholeScreen)
+            ->UseManualTime()
+            ->Iterations(25)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("SustainedPng/screen", BM_SustainedPng)
         ->UseManualTime()
