@@ -56,6 +56,7 @@ BENCHMARK(BM_Png)
     ->Args({2, 1, 1, 0}) // Paeth only
     ->Args({2, 0, 0, 0})
     ->Args({2, 2, 0, 1})
+    ->Args({2, 3, 0, 1})
     ->Args({2, 4, 0, 1})
     ->Args({2, 8, 0, 1})
     ->Args({2, 16, 0, 1})

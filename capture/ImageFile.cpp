@@ -46,12 +46,9 @@ QString ImageExtension(int saveImgFormat) {
     }
 }
 
-QString SaveImageFile(const QImage &picture, int saveImgFormat, const QString &folder,
-                      const QString &timeStamp) {
-    const QString extension = ImageExtension(saveImgFormat);
-    if (extension.isEmpty())
-        return {};
-    const QString path = folder + timeStamp + extension;
+bool SaveImageAs(const QImage &picture, int saveImgFormat, const QString &path) {
+    if (ImageExtension(saveImgFormat).isEmpty())
+        return false;
     // Until commit() everything goes to a temporary file, which the destructor removes on any
     // way out; the old file of the same name is only replaced by a complete new one. Unbuffered:
     // the writers hand over large blocks, and a failing write then reports the system's reason.
@@ -67,5 +64,11 @@ QString SaveImageFile(const QImage &picture, int saveImgFormat, const QString &f
     }
     if (!file.commit())
         ThrowWriteError(path, file.errorString());
-    return path;
+    return true;
+}
+
+QString SaveImageFile(const QImage &picture, int saveImgFormat, const QString &folder,
+                      const QString &timeStamp) {
+    const QString path = folder + timeStamp + ImageExtension(saveImgFormat);
+    return SaveImageAs(picture, saveImgFormat, path) ? path : QString();
 }

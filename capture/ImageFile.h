@@ -9,11 +9,14 @@ enum ImageFormatCode { PngFormat = 0, BmpFormat = 1, JpegFormat = 2 };
 // ".png", ".bmp" or ".jpg" for the codes above, "" for any other code.
 QString ImageExtension(int saveImgFormat);
 
-// Writes picture as folder + timeStamp + extension (joined with no separator added) in the format
-// of the code and returns that path, or returns "" for a code that writes nothing. The file is
-// written atomically (a temporary file in the same folder, then renamed over the name): a failure
-// leaves no partial file and keeps an existing file of that name intact; otherwise such a file is
-// replaced. On failure throws EPlatformError whose text holds the full native path and the
-// system's reason.
+// Writes picture to exactly path in the format of the code, atomically (a temporary file in the
+// same folder, then renamed over the name): a failure leaves no partial file and keeps an existing
+// file of that name intact; otherwise such a file is replaced. Returns false, writing nothing, for
+// a code that writes nothing. On failure throws EPlatformError whose text holds the full native
+// path and the system's reason.
+bool SaveImageAs(const QImage &picture, int saveImgFormat, const QString &path);
+
+// Writes picture as folder + timeStamp + extension (joined with no separator added) with
+// SaveImageAs and returns that path, or returns "" for a code that writes nothing.
 QString SaveImageFile(const QImage &picture, int saveImgFormat, const QString &folder,
                       const QString &timeStamp);

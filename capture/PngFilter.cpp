@@ -1,5 +1,8 @@
 #include "capture/PngFilter.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 void XrgbToRgbRow(const uint32_t *__restrict pixels, size_t count, uint8_t *__restrict rgb) {
     for (size_t i = 0; i < count; ++i) {
         const uint32_t p = pixels[i];
@@ -52,10 +55,25 @@ void UpFilterRow(const uint8_t *__restrict raw, const uint8_t *__restrict prior,
 }
 
 uint32_t FilteredRowCost(const uint8_t *filtered, size_t bytes) {
+    // |signed v| = |(v ^ 0x80) - 128|: written as a sum of absolute differences of bytes against a
+    // block of 128s, which the compiler turns into PSADBW (x86) or UABAL (ARM), 16 bytes at a time.
+    constexpr size_t kBlock = 16;
+    // An int sums at most this many bytes of up to 128 each without overflow.
+    constexpr size_t kChunk = size_t(1) << 20;
+    uint8_t middle[kBlock];
+    for (auto &m : middle)
+        m = 128;
     uint32_t cost = 0;
-    for (size_t i = 0; i < bytes; ++i) {
-        const uint8_t v = filtered[i];
-        cost += v < 128 ? v : uint8_t(256 - v);
+    size_t i = 0;
+    while (i + kBlock <= bytes) {
+        const size_t end = i + std::min(kChunk, (bytes - i) / kBlock * kBlock);
+        int chunk = 0;
+        for (; i < end; i += kBlock)
+            for (size_t j = 0; j < kBlock; ++j)
+                chunk += std::abs(uint8_t(filtered[i + j] ^ 0x80) - middle[j]);
+        cost += uint32_t(chunk);
     }
+    for (; i < bytes; ++i)
+        cost += uint32_t(std::abs(uint8_t(filtered[i] ^ 0x80) - 128));
     return cost;
 }

@@ -11,8 +11,10 @@ namespace {
 constexpr size_t kWindowBytes = 32 * 1024;
 // Rows are handed to zlib in batches of about this size, so they are still in cache.
 constexpr size_t kBatchBytes = 64 * 1024;
-// Below this a stripe costs more in start-up and lost matches than it gains.
-constexpr size_t kMinStripeBytes = 128 * 1024;
+// Below this a stripe costs more than it gains: every boundary ends a deflate block early (about
+// 60 bytes of code tables and flush marker) and starts a compressor. Smaller stripes made the PNG
+// of a 1044 x 563 capture up to 0.5 % larger than one stream's, for no gain in time on two cores.
+constexpr size_t kMinStripeBytes = 384 * 1024;
 // Stripes per thread: screen content is uneven, so equal halves would balance badly.
 constexpr int kStripesPerThread = 4;
 // Above this, stripes grow in number rather than in size, keeping each one cache-friendly.

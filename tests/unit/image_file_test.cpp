@@ -105,6 +105,16 @@ TEST_F(SaveImageFileTest, FolderIsJoinedWithoutAddingASeparator) {
     EXPECT_EQ(Entries(Folder()), QStringList{"Shots" + kStamp + ".png"});
 }
 
+TEST_F(SaveImageFileTest, SaveImageAsWritesExactlyThePathGiven) {
+    const QString path = Folder() + "shot.image";
+    EXPECT_TRUE(SaveImageAs(Picture(), 2, path));
+    const auto decoded = DecodeWithPil(path);
+    ASSERT_TRUE(decoded.error.isEmpty()) << decoded.error.toStdString();
+    EXPECT_EQ(decoded.format, "JPEG");
+    EXPECT_FALSE(SaveImageAs(Picture(), 3, Folder() + "other.image"));
+    EXPECT_EQ(Entries(Folder()), QStringList{"shot.image"});
+}
+
 TEST_F(SaveImageFileTest, ReplacesAFileOfTheSameName) {
     const QString path = Folder() + kStamp + ".png";
     WriteContents(path, "older capture");
