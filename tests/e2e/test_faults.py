@@ -299,6 +299,47 @@ class FaultsTest(unittest.TestCase):
                     self.assertEqual([line.split("=", 1)[0] for line in added if line],
                                      [k for k in KEYS if k != "AutoSaveIntarval"])
 
+    def test_settings_file_on_a_full_disk_stays_intact_and_is_written_once_there_is_space(self):
+        small = self.folder_for_runner("small")
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=0777", "tmpfs", small],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            self.skipTest(f"cannot mount a 1 MB tmpfs here: {mounted.stderr.strip()}")
+        self.addCleanup(subprocess.run, ["umount", small], capture_output=True)
+        original = b"; padding\n" * 1000 + b"[Capture]\nAutoSaveIntarval=750\n"
+        with UserTessora(settings=original) as app:
+            # The program and its settings file on the small disk, which is then filled up.
+            for name in ("tessora", "tessora.ini"):
+                shutil.copy2(os.path.join(app.dir, name), os.path.join(small, name))
+                give_to_runner(os.path.join(small, name))
+            app.bin, app.ini = os.path.join(small, "tessora"), os.path.join(small, "tessora.ini")
+            filler = os.path.join(small, "filler")
+            fd = os.open(filler, os.O_WRONLY | os.O_CREAT)
+            try:
+                while os.write(fd, b"\0" * 4096):
+                    pass
+            except OSError:
+                pass
+            finally:
+                os.close(fd)
+            for attempt in ("full", "space again"):
+                app.start()
+                app.click_button(13)
+                if attempt == "full":
+                    box = app.the_box()
+                    self.assertEqual(app.box_kind(box), "error")
+                    app.confirm(box)
+                self.assertEqual(app.wait_exit(), 0)
+                with open(app.ini, "rb") as f:
+                    after = f.read()
+                if attempt == "full":
+                    self.assertEqual(after, original)
+                    self.assertEqual(sorted(os.listdir(small)), ["filler", "tessora", "tessora.ini"])
+                    os.remove(filler)
+                    app.log.close()
+            self.assertTrue(after.startswith(original))
+            self.assertEqual(after.count(b"\n") - original.count(b"\n"), len(KEYS) - 1)
+
     def test_malformed_settings_files_start_and_are_completed_at_exit(self):
         rng = random.Random(20240501)
         garbage = b"\x00" + bytes(rng.randrange(256) for _ in range(1_000_000)) + b"\x00" * 1000
