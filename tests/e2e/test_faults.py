@@ -46,6 +46,13 @@ def all_entries(folder):
     return sorted(found)
 
 
+def remove_at_once(folder):
+    """Takes the folder away in one step (a file being written into it then fails)."""
+    gone = folder + "-gone"
+    os.rename(folder, gone)
+    shutil.rmtree(gone, ignore_errors=True)
+
+
 def assert_complete_pictures(test, folder):
     """Every file under folder is a whole picture of the capture's size."""
     for name in all_entries(folder):
@@ -187,15 +194,18 @@ class FaultsTest(unittest.TestCase):
         with UserTessora(settings=settings) as app:
             app.click_button(5)
             wait_for(lambda: len(all_entries(series)) >= 2, what="two pictures")
-            shutil.rmtree(series, ignore_errors=True)
-            wait_for(lambda: os.path.isdir(series) and all_entries(series), what="the folder again")
-            time.sleep(1.0)
-            # A tick that was writing while the folder went away may report that file.
-            for box in app.message_boxes():
-                self.assertEqual(app.box_kind(box), "error")
-                app.confirm(box)
+            remove_at_once(series)
+
+            def folder_back():
+                # A tick that was writing while the folder went away reports that file.
+                for box in app.message_boxes():
+                    self.assertEqual(app.box_kind(box), "error")
+                    app.confirm(box)
+                return os.path.isdir(series) and len(all_entries(series)) >= 2
+
+            wait_for(folder_back, what="the folder again, with pictures")
+            self.assertEqual(app.message_boxes(), [])
             app.click_button(5)
-            self.assertGreaterEqual(len(all_entries(series)), 3)
             assert_complete_pictures(self, series)
             self.assertEqual(app.exit(), 0)
 
@@ -209,8 +219,7 @@ class FaultsTest(unittest.TestCase):
                              what="the first picture")
             run_folder = os.path.dirname(first[0])
             self.assertRegex(run_folder, r"^\d{8}_\d{4}$")
-            while os.path.exists(series):
-                shutil.rmtree(series, ignore_errors=True)
+            remove_at_once(series)
 
             box = app.the_box()
             if app.box_kind(box) == "error":  # a tick caught writing while the folder went away
