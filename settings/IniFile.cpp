@@ -2,6 +2,7 @@
 
 #include "platform/PlatformError.h"
 #include "settings/IniInteger.h"
+#include "settings/OverwriteInPlace.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,10 @@ namespace {
 
 // The longest text value a reader gets, as with the profile functions' usual 2048-unit buffer.
 constexpr qsizetype kMaxTextLength = 2047;
+
+bool FolderRefusesNewFiles(const QString &path) {
+    return !QFileInfo(QFileInfo(path).absolutePath()).isWritable();
+}
 
 } // namespace
 
@@ -64,11 +69,18 @@ void TIniFile::UpdateFile() {
     if (!pending_)
         return;
     if (!unreadable_) {
-        QSaveFile file(path_);
-        // A writable file in a folder that is not writable is still written, though not atomically.
-        file.setDirectWriteFallback(true);
         const QByteArray &bytes = document_.Bytes();
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) {
+        // Unbuffered: a buffered write fails only inside commit(), which then still puts the
+        // cut-off file in place of the old one.
+        QSaveFile file(path_);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            if (file.write(bytes) == bytes.size() && file.commit()) {
+                pending_ = false;
+                return;
+            }
+        } else if (FolderRefusesNewFiles(path_) && QFileInfo(path_).isWritable() &&
+                   OverwriteInPlace(path_, bytes)) {
+            // A writable file in a folder that is not writable is still written, in place.
             pending_ = false;
             return;
         }

@@ -23,8 +23,9 @@ public:
     void WriteInteger(const QString &section, const QString &key, int value);
     void WriteString(const QString &section, const QString &key, const QString &value);
 
-    // Throws EPlatformError "<full path> に書き込めません" when the file cannot be written; the
-    // file on the disk is then left as it was.
+    // Replaces the file through a new one, or writes it in place when its folder refuses new
+    // files. Throws EPlatformError "<full path> に書き込めません" when the file cannot be written;
+    // the file on the disk is then left as it was.
     void UpdateFile();
 
 private:

@@ -1,0 +1,395 @@
+"""Faults met for real by the real program: a locked capture folder, folders deleted during a
+continuous run, a full disk, a read-only settings file and malformed settings files. Whatever
+happens: no crash, no partial or temporary file left, older files intact, a box of the right kind,
+and the program works again once the cause is gone."""
+
+import os
+import pwd
+import random
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+from harness import Tessora, make_busy_picture, run, screenshot, set_root_picture, wait_for, geometry
+
+KEYS = ["IncldCntrlArea_SnglCapture", "IncldCntrlArea_SeriesCapture", "SaveDir_SnglCapture",
+        "SaveSingleCaptureToSubDir", "SaveDir_SeriesCapture", "SaveSeriesCaptureToSubDir",
+        "SaveDir_ClipboardCapture", "SaveImgFormat", "AutoSaveIntarval", "AutoSavePeriod",
+        "NotSaveSimilarImage", "ThresholdSimilarity", "ClipboardCapture"]
+CAPTURE_SIZE = (1044, 601 - 38)
+
+
+def runner_ids():
+    """Whom the program runs as: root ignores permissions, so root drops to user nobody."""
+    if os.geteuid() != 0:
+        return os.getuid(), os.getgid()
+    nobody = pwd.getpwnam("nobody")
+    return nobody.pw_uid, nobody.pw_gid
+
+
+def give_to_runner(*paths):
+    uid, gid = runner_ids()
+    for path in paths:
+        if os.geteuid() == 0:
+            os.chown(path, uid, gid)
+
+
+def all_entries(folder):
+    """Every file and folder under folder, hidden ones included, relative to it."""
+    found = []
+    for root, dirs, files in os.walk(folder):
+        found += [os.path.relpath(os.path.join(root, name), folder) for name in dirs + files]
+    return sorted(found)
+
+
+def remove_at_once(folder):
+    """Takes the folder away in one step (a file being written into it then fails)."""
+    gone = folder + "-gone"
+    os.rename(folder, gone)
+    shutil.rmtree(gone, ignore_errors=True)
+
+
+def assert_complete_pictures(test, folder):
+    """Every file under folder is a whole picture of the capture's size."""
+    for name in all_entries(folder):
+        path = os.path.join(folder, name)
+        if os.path.isdir(path):
+            continue
+        test.assertTrue(name.endswith(".png"), f"a stray file: {name}")
+        with Image.open(path) as picture:
+            picture.load()  # decodes every row: a cut file raises here
+            test.assertEqual(picture.size, CAPTURE_SIZE, name)
+
+
+class UserTessora(Tessora):
+    """The program run by a user whom permissions bind, from a folder that user owns."""
+
+    def __init__(self, settings=None, env=None, frame_timeout=20):
+        super().__init__(settings, env)
+        self.frame_timeout = frame_timeout
+        os.chmod(self.dir, 0o755)
+        give_to_runner(self.dir, self.cwd, self.bin)
+        if os.path.exists(self.ini):
+            give_to_runner(self.ini)
+        # Qt wants a home and a private runtime folder of the user's own.
+        runtime = os.path.join(self.cwd, "runtime")
+        os.mkdir(runtime, 0o700)
+        give_to_runner(runtime)
+        self.env.update(HOME=self.cwd, XDG_RUNTIME_DIR=runtime)
+
+    def start(self):
+        command = [self.bin]
+        if os.geteuid() == 0:
+            uid, gid = runner_ids()
+            command = ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups"] + command
+        self.log = open(os.path.join(self.dir, "log.txt"), "w")
+        # setpriv executes the program in its own process: the pid is the program's.
+        self.proc = subprocess.Popen(command, cwd=self.cwd, env=self.env, stdout=self.log,
+                                     stderr=subprocess.STDOUT)
+        self.frame = wait_for(self._find_frame, timeout=self.frame_timeout, what="the frame window")
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc:
+            self.kill()
+            self.log.close()
+        # Give write permission back so the folder can be removed.
+        for root, dirs, files in os.walk(self.dir):
+            os.chmod(root, 0o755)
+        super().__exit__(*exc)
+
+    # --- message boxes ---
+
+    def the_box(self, timeout=20):
+        return wait_for(lambda: next(iter(self.message_boxes()), None), timeout=timeout,
+                        what="a message box")
+
+    def box_kind(self, box):
+        """'error' for the standard error box (its red icon), 'message' for a plain box."""
+        wait_for(lambda: is_mapped(box), what="the box to be shown")
+        time.sleep(0.2)  # drawn
+        x, y, w, h = geometry(box)
+        pixels = screenshot().crop((x, y, x + w, y + h)).convert("RGB").getdata()
+        red = sum(1 for r, g, b in pixels if r > 180 and g < 80 and b < 80)
+        return "error" if red > 20 else "message"
+
+    def confirm(self, box):
+        """Presses Return in the box once it has the focus (no modifier keys are sent)."""
+        run("xdotool", "windowactivate", "--sync", str(box), check=False)
+        wait_for(lambda: active_window() == box, what="the box to take the focus")
+        run("xdotool", "key", "Return")
+        wait_for(lambda: box not in self.message_boxes(), what="the box to close")
+
+
+def is_mapped(window):
+    return "IsViewable" in run("xwininfo", "-id", str(window), check=False).stdout
+
+
+def active_window():
+    out = run("xdotool", "getactivewindow", check=False).stdout.strip()
+    return int(out) if out else 0
+
+
+class FaultsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="tessora-faults-")
+        os.chmod(cls.tmp, 0o755)  # the program's user reaches its folders through it
+        # A desktop whose pictures compress to about 100 KB as PNG.
+        desktop = os.path.join(cls.tmp, "desktop.png")
+        make_busy_picture(desktop, seed=11)
+        set_root_picture(desktop)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def folder_for_runner(self, name):
+        """A folder the program's user owns, reachable by that user."""
+        parent = tempfile.mkdtemp(dir=self.tmp)
+        os.chmod(parent, 0o755)
+        folder = os.path.join(parent, name)
+        os.mkdir(folder)
+        give_to_runner(parent, folder)
+        self.addCleanup(os.chmod, folder, 0o755)
+        return folder
+
+    def test_locked_capture_folder_shows_a_box_leaves_nothing_and_works_once_unlocked(self):
+        # Plain folder: the file cannot be made (standard error box). Dated folder on: the dated
+        # folder cannot be made inside the locked one (the folder message).
+        for subdir, kind in ((0, "error"), (1, "message")):
+            with self.subTest(SaveSingleCaptureToSubDir=subdir):
+                shots = self.folder_for_runner("shots")
+                with open(os.path.join(shots, "older.png"), "wb") as f:
+                    f.write(b"older capture")
+                os.chmod(shots, 0o555)
+                settings = f"[Capture]\nSaveDir_SnglCapture={shots}/\nSaveSingleCaptureToSubDir={subdir}\n"
+                with UserTessora(settings=settings) as app:
+                    app.click_button(1)
+                    box = app.the_box()
+                    self.assertEqual(app.box_kind(box), kind)
+                    self.assertEqual(all_entries(shots), ["older.png"])
+                    app.confirm(box)
+                    self.assertIsNone(app.proc.poll())
+
+                    os.chmod(shots, 0o755)
+                    app.click_button(1)
+                    wait_for(lambda: len(all_entries(shots)) > (1 if subdir == 0 else 2),
+                             what="the capture after unlocking")
+                    self.assertEqual(app.message_boxes(), [])
+                    with open(os.path.join(shots, "older.png"), "rb") as f:
+                        self.assertEqual(f.read(), b"older capture")
+                    os.remove(os.path.join(shots, "older.png"))
+                    assert_complete_pictures(self, shots)
+                    self.assertEqual(app.exit(), 0)
+
+    def test_series_folder_deleted_during_a_run_is_made_again_by_the_next_tick(self):
+        series = self.folder_for_runner("series")
+        settings = (f"[Capture]\nSaveDir_SeriesCapture={series}/\nSaveSeriesCaptureToSubDir=0\n"
+                    "NotSaveSimilarImage=0\nAutoSaveIntarval=200\n")
+        with UserTessora(settings=settings) as app:
+            app.click_button(5)
+            wait_for(lambda: len(all_entries(series)) >= 2, what="two pictures")
+            remove_at_once(series)
+
+            def folder_back():
+                # A tick that was writing while the folder went away reports that file.
+                for box in app.message_boxes():
+                    self.assertEqual(app.box_kind(box), "error")
+                    app.confirm(box)
+                return os.path.isdir(series) and len(all_entries(series)) >= 2
+
+            wait_for(folder_back, what="the folder again, with pictures")
+            self.assertEqual(app.message_boxes(), [])
+            app.click_button(5)
+            assert_complete_pictures(self, series)
+            self.assertEqual(app.exit(), 0)
+
+    def test_dated_run_folder_and_its_parent_deleted_show_one_box_at_a_time_and_the_run_recovers(self):
+        series = self.folder_for_runner("series")
+        settings = (f"[Capture]\nSaveDir_SeriesCapture={series}/\nSaveSeriesCaptureToSubDir=1\n"
+                    "NotSaveSimilarImage=0\nAutoSaveIntarval=200\n")
+        with UserTessora(settings=settings) as app:
+            app.click_button(5)
+            first = wait_for(lambda: [e for e in all_entries(series) if e.endswith(".png")],
+                             what="the first picture")
+            run_folder = os.path.dirname(first[0])
+            self.assertRegex(run_folder, r"^\d{8}_\d{4}$")
+            remove_at_once(series)
+
+            box = app.the_box()
+            if app.box_kind(box) == "error":  # a tick caught writing while the folder went away
+                app.confirm(box)
+                box = app.the_box()
+            self.assertEqual(app.box_kind(box), "message")
+            # Ticks keep falling due (every 200 ms) while the box is open: still one box.
+            deadline = time.monotonic() + 2.0
+            while time.monotonic() < deadline:
+                self.assertEqual(len(app.message_boxes()), 1)
+                time.sleep(0.05)
+            self.assertFalse(os.path.exists(series))
+            # The run goes on: the next tick fails again.
+            app.confirm(box)
+            box = app.the_box()
+            self.assertEqual(app.box_kind(box), "message")
+
+            os.mkdir(series)
+            give_to_runner(series)
+            app.confirm(box)
+            wait_for(lambda: len(all_entries(os.path.join(series, run_folder))) >= 2,
+                     what="pictures in the run's folder again")
+            self.assertEqual(app.message_boxes(), [])
+            app.click_button(5)
+            self.assertEqual(os.listdir(series), [run_folder])
+            assert_complete_pictures(self, series)
+            self.assertEqual(app.exit(), 0)
+
+    def test_full_disk_shows_the_reason_leaves_no_partial_file_and_works_once_space_is_free(self):
+        shots = self.folder_for_runner("small")
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=300k,mode=0777", "tmpfs", shots],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            self.skipTest(f"cannot mount a 300 KB tmpfs here: {mounted.stderr.strip()}")
+        self.addCleanup(subprocess.run, ["umount", shots], capture_output=True)
+        settings = f"[Capture]\nSaveDir_SnglCapture={shots}/\nSaveSingleCaptureToSubDir=0\n"
+        with UserTessora(settings=settings) as app:
+            saved = 0
+            while not app.message_boxes():
+                self.assertLess(saved, 20, "300 KB never filled up")
+                before = len(all_entries(shots))
+                app.click_button(1)
+                wait_for(lambda: len(all_entries(shots)) > before or app.message_boxes(),
+                         what="a picture or a box")
+                saved = len(all_entries(shots))
+                time.sleep(1.0)  # past the time stamp's millisecond and the flash
+            box = app.the_box()
+            self.assertEqual(app.box_kind(box), "error")
+            self.assertGreaterEqual(saved, 1, "not even one picture fitted")
+            self.assertEqual(len(all_entries(shots)), saved)
+            assert_complete_pictures(self, shots)
+            app.confirm(box)
+
+            for name in all_entries(shots):
+                os.remove(os.path.join(shots, name))
+            app.click_button(1)
+            wait_for(lambda: all_entries(shots), what="a picture after freeing space")
+            self.assertEqual(app.message_boxes(), [])
+            assert_complete_pictures(self, shots)
+            self.assertEqual(app.exit(), 0)
+
+    def test_settings_file_that_cannot_be_written_stays_intact_and_the_program_ends(self):
+        original = b"; mine\r\n[Other]\r\nKeep=1\r\n[Capture]\r\nAutoSaveIntarval=750\r\n"
+        # (file mode, folder mode, written): a writable file in a read-only folder is written
+        # directly; a read-only file is never replaced, whatever its folder allows.
+        for file_mode, folder_mode, written in ((0o444, 0o555, False), (0o444, 0o755, False),
+                                                (0o644, 0o555, True)):
+            with self.subTest(file=oct(file_mode), folder=oct(folder_mode)):
+                with UserTessora(settings=original) as app:
+                    os.chmod(app.ini, file_mode)
+                    os.chmod(app.dir, folder_mode)
+                    app.click_button(13)
+                    if not written:
+                        box = app.the_box()
+                        self.assertEqual(app.box_kind(box), "error")
+                        app.confirm(box)
+                    self.assertEqual(app.wait_exit(), 0)
+                    self.assertEqual(sorted(os.listdir(app.dir)), ["log.txt", "tessora", "tessora.ini", "work"])
+                    with open(app.ini, "rb") as f:
+                        after = f.read()
+                    if not written:
+                        self.assertEqual(after, original)
+                        continue
+                    self.assertTrue(after.startswith(original))
+                    added = after[len(original):].decode().split("\r\n")
+                    self.assertEqual([line.split("=", 1)[0] for line in added if line],
+                                     [k for k in KEYS if k != "AutoSaveIntarval"])
+
+    def test_settings_file_on_a_full_disk_stays_intact_and_is_written_once_there_is_space(self):
+        small = self.folder_for_runner("small")
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=0777", "tmpfs", small],
+                                 capture_output=True, text=True)
+        if mounted.returncode != 0:
+            self.skipTest(f"cannot mount a 1 MB tmpfs here: {mounted.stderr.strip()}")
+        self.addCleanup(subprocess.run, ["umount", small], capture_output=True)
+        original = b"; padding\n" * 1000 + b"[Capture]\nAutoSaveIntarval=750\n"
+        with UserTessora(settings=original) as app:
+            # The program and its settings file on the small disk, which is then filled up.
+            for name in ("tessora", "tessora.ini"):
+                shutil.copy2(os.path.join(app.dir, name), os.path.join(small, name))
+                give_to_runner(os.path.join(small, name))
+            app.bin, app.ini = os.path.join(small, "tessora"), os.path.join(small, "tessora.ini")
+            filler = os.path.join(small, "filler")
+            fd = os.open(filler, os.O_WRONLY | os.O_CREAT)
+            try:
+                while os.write(fd, b"\0" * 4096):
+                    pass
+            except OSError:
+                pass
+            finally:
+                os.close(fd)
+            for attempt in ("full", "space again"):
+                app.start()
+                app.click_button(13)
+                if attempt == "full":
+                    box = app.the_box()
+                    self.assertEqual(app.box_kind(box), "error")
+                    app.confirm(box)
+                self.assertEqual(app.wait_exit(), 0)
+                with open(app.ini, "rb") as f:
+                    after = f.read()
+                if attempt == "full":
+                    self.assertEqual(after, original)
+                    self.assertEqual(sorted(os.listdir(small)), ["filler", "tessora", "tessora.ini"])
+                    os.remove(filler)
+                    app.log.close()
+            self.assertTrue(after.startswith(original))
+            self.assertEqual(after.count(b"\n") - original.count(b"\n"), len(KEYS) - 1)
+
+    def test_malformed_settings_files_start_and_are_completed_at_exit(self):
+        rng = random.Random(20240501)
+        garbage = b"\x00" + bytes(rng.randrange(256) for _ in range(1_000_000)) + b"\x00" * 1000
+        filler = b"[Filler]\n" + b"".join(b"F%d=%s\n" % (i, b"x" * 90) for i in range(530_000))
+        large = filler + b"[Capture]\nAutoSaveIntarval=0x7D0\nThresholdSimilarity=42\n"
+        duplicates = b"[Capture]\n" + b"".join(b"AutoSavePeriod=%d\n" % (i + 5) for i in range(10_000))
+        cases = (("binary garbage", garbage, {}),
+                 ("50 MB", large, {"AutoSaveIntarval": "2000", "ThresholdSimilarity": "42"}),
+                 ("10 000 duplicate keys", duplicates, {"AutoSavePeriod": "5"}))
+        self.assertGreater(len(large), 50_000_000)
+        for name, content, expected in cases:
+            with self.subTest(name):
+                with UserTessora(settings=content, frame_timeout=90) as app:
+                    self.assertEqual(app.exit(timeout=90), 0)
+                    with open(app.ini, "rb") as f:
+                        after = f.read()
+                    defaults = {"AutoSaveIntarval": "1000", "AutoSavePeriod": "60", "SaveImgFormat": "0",
+                                "ThresholdSimilarity": "100", "NotSaveSimilarImage": "1",
+                                "SaveSingleCaptureToSubDir": "1", "IncldCntrlArea_SnglCapture": "0",
+                                "SaveDir_SnglCapture": os.path.join(app.cwd, "SingleImg") + "/",
+                                "ClipboardCapture": "0"}
+                    values = self.values_after(content, after)
+                    self.assertEqual(sorted(values), sorted(KEYS))
+                    for key, value in dict(defaults, **expected).items():
+                        self.assertEqual(values[key], value, key)
+
+    def values_after(self, before, after):
+        """The keys the exit wrote: every byte before them is the old file's."""
+        if before.startswith(b"[Capture]\n"):  # edited in place, keys added after the last one
+            self.assertTrue(after.startswith(before))
+            lines = before.decode().splitlines()[1:2] + after[len(before):].decode().splitlines()
+        elif b"\n[Capture]\n" in before:
+            head, tail = before.split(b"\n[Capture]\n")
+            self.assertTrue(after.startswith(head + b"\n[Capture]\n"))
+            lines = after[len(head) + len(b"\n[Capture]\n"):].decode().splitlines()
+        else:  # a section of its own at the end
+            self.assertTrue(after.startswith(before))
+            lines = after[len(before):].decode().splitlines()
+            lines = [line for line in lines if line and line != "[Capture]"]
+        return dict(line.split("=", 1) for line in lines if line)
+
+
+if __name__ == "__main__":
+    unittest.main()

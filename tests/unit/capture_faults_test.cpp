@@ -1,0 +1,83 @@
+// Folders that vanish while a continuous run goes on: the exact boxes, one at a time, and the run
+// writing again once the folder can be made.
+#include "support/FormFixture.h"
+
+#include "platform/Timer.h"
+
+#include <QDirIterator>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFolderMessage = QStringLiteral("保存失敗。保存可能なフォルダを指定してください。");
+
+class CaptureFaultsTest : public ::testing::Test {
+protected:
+    ScopedTempCurrentDir cwd;
+    FrameFixture fixture{cwd.File("tessora.ini")};
+    TForm1 &frame = *fixture.frame;
+    FakeServices &fakes = fixture.fakes;
+    const QString series = QDir::toNativeSeparators(cwd.File("series")) + QDir::separator();
+    int shade = 0;
+
+    void SetUp() override {
+        QDir().mkpath(series);
+        fakes.screen.screen = QImage(1920, 1080, QImage::Format_RGB32);
+        fakes.screen.onGrab = [this] { fakes.screen.screen.fill(QColor(shade++ % 256, 0, 90)); };
+        frame.SaveDir_SeriesCapture = series;
+        frame.show();
+        QCoreApplication::processEvents();
+    }
+    void Tick() {
+        fakes.clock.Advance(1000);
+        emit frame.Timer1->Timer();
+    }
+    int FilesUnder(const QString &folder) const {
+        int count = 0;
+        for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+             it.next())
+            ++count;
+        return count;
+    }
+};
+
+TEST_F(CaptureFaultsTest, PlainFolderDeletedDuringARunIsMadeAgainByTheNextTick) {
+    frame.SaveSeriesCaptureToSubDir = false;
+    frame.ToolButton5Click(nullptr);
+    Tick();
+    ASSERT_TRUE(QDir(series).removeRecursively());
+    Tick();
+    EXPECT_EQ(FilesUnder(series), 1);
+    EXPECT_TRUE(fakes.messages.messages.isEmpty());
+    EXPECT_TRUE(fakes.messages.exceptions.isEmpty());
+}
+
+TEST_F(CaptureFaultsTest,
+       RunFolderAndItsParentDeletedShowTheMessageOneBoxAtATimeUntilTheParentIsBack) {
+    frame.SaveSeriesCaptureToSubDir = true;
+    frame.ToolButton5Click(nullptr);
+    Tick();
+    ASSERT_EQ(FilesUnder(series), 1);
+    ASSERT_TRUE(QDir(series).removeRecursively());
+    // While each box is open, three more ticks fall due; they open nothing.
+    int ticksWhileOpen = 0;
+    fakes.messages.onShow = [&] {
+        for (int i = 0; i < 3; ++i, ++ticksWhileOpen)
+            Tick();
+    };
+    Tick();
+    Tick();
+    EXPECT_EQ(ticksWhileOpen, 6);
+    EXPECT_EQ(fakes.messages.messages, QStringList({kFolderMessage, kFolderMessage}));
+    EXPECT_TRUE(frame.SeriesCaptureRunning);
+    EXPECT_FALSE(QFileInfo::exists(series));
+
+    fakes.messages.onShow = nullptr;
+    ASSERT_TRUE(QDir().mkpath(series));
+    Tick();
+    EXPECT_EQ(FilesUnder(frame.SeriesCaptureDir), 1);
+    EXPECT_EQ(fakes.messages.messages.size(), 2);
+    EXPECT_TRUE(fakes.messages.exceptions.isEmpty());
+}
+
+} // namespace
