@@ -64,13 +64,17 @@ QImage DecodePicture(const QByteArray &bytes, const QString &mimeType) {
     QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
     if (reader.format() == "bmp" && BmpRowsCutShort(bytes))
         ThrowUnreadable(mimeType, QStringLiteral("The image data ends early."));
-    // Decoders fill the picture they are given when its size and format fit; a cleared one
-    // keeps what they leave unwritten blank instead of showing stale memory.
+    // The BMP decoder fills the picture it is given when its size and format fit; a cleared one
+    // keeps the rows it leaves unwritten blank instead of showing stale memory. Only asked of
+    // BMP: other decoders fill every row, and some answer the format question with garbage for
+    // a malformed file.
     QImage picture;
-    const QImage::Format format = reader.imageFormat();
-    if (format != QImage::Format_Invalid &&
-        QImageIOHandler::allocateImage(reader.size(), format, &picture))
-        picture.fill(0);
+    if (reader.format() == "bmp") {
+        const int format = int(reader.imageFormat());
+        if (format > QImage::Format_Invalid && format < QImage::NImageFormats &&
+            QImageIOHandler::allocateImage(reader.size(), QImage::Format(format), &picture))
+            picture.fill(0);
+    }
     if (!reader.read(&picture) || picture.isNull())
         ThrowUnreadable(mimeType, reader.errorString());
     return picture;

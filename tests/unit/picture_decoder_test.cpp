@@ -2,7 +2,10 @@
 #include "platform/PlatformError.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QtEndian>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -171,3 +174,29 @@ TEST(PictureDecoderTest, RowsThatNeverArriveAreBlankNotStaleMemory) {
 }
 
 } // namespace
+
+// Every input kept in tests/fixtures/pictures (seeds, and what scripts/fuzz found): the first
+// byte picks the type offered, the rest are the bytes. Each gives a picture or the error, never
+// a crash or a picture without pixels.
+TEST(PictureDecoderTest, KeptFuzzInputsDecodeOrRaise) {
+    static const char *const kTypes[] = {"image/png", "image/bmp", "image/jpeg", "image/gif"};
+    const QDir folder(QStringLiteral(TEST_FIXTURES "/pictures"));
+    const QStringList names = folder.entryList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty());
+    int decoded = 0;
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray input = file.readAll();
+        ASSERT_FALSE(input.isEmpty());
+        const QString type = QLatin1String(kTypes[std::uint8_t(input[0]) % 4]);
+        try {
+            const QImage picture = DecodePicture(input.mid(1), type);
+            EXPECT_FALSE(picture.isNull());
+            ++decoded;
+        } catch (const EPlatformError &) {
+        }
+    }
+    EXPECT_GE(decoded, 4); // the four whole seeds
+}
