@@ -200,3 +200,48 @@ TEST(PictureDecoderTest, KeptFuzzInputsDecodeOrRaise) {
     }
     EXPECT_GE(decoded, 4); // the four whole seeds
 }
+
+// The largest picture a screen of today gives, 16384 x 16384, is read whole (1 GiB of pixels);
+// the allocation limit only turns away what no screen makes.
+TEST(PictureDecoderTest, SixteenThousandSquareIsReadWhole) {
+    constexpr int kSide = 16384;
+    const auto chunk = [](const char *type, const QByteArray &data) {
+        QByteArray out;
+        const quint32 length = qToBigEndian(quint32(data.size()));
+        out.append(reinterpret_cast<const char *>(&length), 4);
+        const QByteArray body = QByteArray(type) + data;
+        out.append(body);
+        const quint32 crc = qToBigEndian(
+            quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), body.size())));
+        out.append(reinterpret_cast<const char *>(&crc), 4);
+        return out;
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(kSide), header.data());
+    qToBigEndian(quint32(kSide), header.data() + 4);
+    header[8] = 8; // bits per channel
+    header[9] = 2; // RGB
+    // Rows of filter byte 0 and black pixels, deflated as a stream.
+    QByteArray compressed(1 << 20, '\0');
+    z_stream stream{};
+    ASSERT_EQ(deflateInit(&stream, 1), Z_OK);
+    const QByteArray row(1 + 3 * kSide, '\0');
+    QByteArray idat;
+    for (int y = 0; y < kSide; ++y) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        stream.avail_in = uInt(row.size());
+        const int flush = y + 1 == kSide ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
+            stream.avail_out = uInt(compressed.size());
+            deflate(&stream, flush);
+            idat.append(compressed.constData(), compressed.size() - qsizetype(stream.avail_out));
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && stream.avail_in > 0));
+    }
+    deflateEnd(&stream);
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+                           chunk("IDAT", idat) + chunk("IEND", QByteArray());
+    const QImage picture = DecodePicture(png, QStringLiteral("image/png"));
+    EXPECT_EQ(picture.size(), QSize(kSide, kSide));
+    EXPECT_EQ(picture.pixel(kSide - 1, kSide - 1), qRgb(0, 0, 0));
+}
