@@ -97,7 +97,6 @@ public:
     void Handle(const std::function<void()> &handler);
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -124,7 +123,6 @@ private:
     void StartDrag(QMouseEvent *event);
     bool ContinueManualDrag(QEvent *event);
     void SnapToWorkArea();
-    void CentreInWorkArea();
 
     Services services_;
     // Dragging with a button other than the left one is done by hand (the window manager's move
@@ -135,7 +133,6 @@ private:
     // Boxes opened for clipboard notifications: one at a time.
     SingleBoxMessages clipboardMessages_;
     bool joinedClipboardChain_ = false;
-    bool placed_ = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;
     QSize sizeAtLastMove_;

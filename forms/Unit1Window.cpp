@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QShowEvent>
 #include <QWindow>
 
 namespace {
@@ -40,25 +39,6 @@ void TForm1::UpdateMask() {
     if (Panel3->isVisibleTo(this))
         region += QRegion(Panel3->geometry());
     setMask(region);
-}
-
-void TForm1::showEvent(QShowEvent *event) {
-    // Centred in the work area once, at the first showing; the window manager's own placement
-    // would depend on the other windows on the screen.
-    if (!placed_ && !event->spontaneous()) {
-        placed_ = true;
-        CentreInWorkArea();
-    }
-    QWidget::showEvent(event);
-}
-
-void TForm1::CentreInWorkArea() {
-    const QScreen *monitor = screen();
-    if (!monitor)
-        return;
-    const QRect work = monitor->availableGeometry();
-    move(std::max(work.left(), work.left() + (work.width() - width()) / 2),
-         std::max(work.top(), work.top() + (work.height() - height()) / 2));
 }
 
 void TForm1::resizeEvent(QResizeEvent *event) {

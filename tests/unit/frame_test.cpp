@@ -58,12 +58,6 @@ TEST_F(FrameTest, StartsWithTheClientSizeAndTheToolbarCentredFromTheOuterWidth) 
     EXPECT_EQ(frame.ToolBar1->x(), (frame.width() - 650) / 2);
     EXPECT_EQ(frame.Image1->pos(), frame.ClientRect().topLeft());
     EXPECT_FALSE(frame.Image1->isVisible());
-    // Centred in the work area at the first showing, never left of or above it.
-    frame.resize(400, 300);
-    frame.show();
-    const QRect work = frame.screen()->availableGeometry();
-    EXPECT_EQ(frame.pos(), QPoint(work.left() + (work.width() - 400) / 2,
-                                  work.top() + (work.height() - 300) / 2));
 }
 
 struct LayoutCase {
