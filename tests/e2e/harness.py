@@ -142,6 +142,7 @@ class Tessora:
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def start(self):
+        self.kill()  # a test that starts the program again must not leave the first one running
         self.log = open(os.path.join(self.dir, "log.txt"), "w")
         self.proc = subprocess.Popen([self.bin], cwd=self.cwd, env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
         self.frame = wait_for(self._find_frame, what="the frame window")

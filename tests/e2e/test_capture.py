@@ -44,7 +44,11 @@ class CaptureTest(unittest.TestCase):
         cls.tmp = tempfile.mkdtemp(prefix="tessora-capture-")
         cls.desktop_path = os.path.join(cls.tmp, "desktop.png")
         cls.desktop = make_busy_picture(cls.desktop_path, seed=11)
-        set_root_picture(cls.desktop_path)
+
+    def setUp(self):
+        # Anew for every test: windows of earlier programs can leave stale pixels on the root
+        # window where nothing repaints them.
+        set_root_picture(self.desktop_path)
 
     def settings(self, folder, **values):
         lines = ["[Capture]", f"SaveDir_SnglCapture={folder}/", f"SaveDir_SeriesCapture={folder}/"]

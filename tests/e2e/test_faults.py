@@ -82,6 +82,7 @@ class UserTessora(Tessora):
         self.env.update(HOME=self.cwd, XDG_RUNTIME_DIR=runtime)
 
     def start(self):
+        self.kill()  # a test that starts the program again must not leave the first one running
         command = [self.bin]
         if os.geteuid() == 0:
             uid, gid = runner_ids()
