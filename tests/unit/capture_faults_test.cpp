@@ -1,6 +1,6 @@
 // Folders that vanish while a continuous run goes on: the exact boxes, one at a time, and the run
 // writing again once the folder can be made.
-#include "support/FormFixture.h"
+#include "support/SeriesRunFixture.h"
 
 #include "platform/Timer.h"
 
@@ -11,27 +11,8 @@ namespace {
 
 const QString kFolderMessage = QStringLiteral("保存失敗。保存可能なフォルダを指定してください。");
 
-class CaptureFaultsTest : public ::testing::Test {
+class CaptureFaultsTest : public SeriesRunFixture {
 protected:
-    ScopedTempCurrentDir cwd;
-    FrameFixture fixture{cwd.File("tessora.ini")};
-    TForm1 &frame = *fixture.frame;
-    FakeServices &fakes = fixture.fakes;
-    const QString series = QDir::toNativeSeparators(cwd.File("series")) + QDir::separator();
-    int shade = 0;
-
-    void SetUp() override {
-        QDir().mkpath(series);
-        fakes.screen.screen = QImage(1920, 1080, QImage::Format_RGB32);
-        fakes.screen.onGrab = [this] { fakes.screen.screen.fill(QColor(shade++ % 256, 0, 90)); };
-        frame.SaveDir_SeriesCapture = series;
-        frame.show();
-        QCoreApplication::processEvents();
-    }
-    void Tick() {
-        fakes.clock.Advance(1000);
-        emit frame.Timer1->Timer();
-    }
     int FilesUnder(const QString &folder) const {
         int count = 0;
         for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();

@@ -1,4 +1,4 @@
-#include "support/FormFixture.h"
+#include "support/SeriesRunFixture.h"
 
 #include "platform/Timer.h"
 
@@ -13,30 +13,8 @@ QString CountdownHint(int minutes) {
     return QStringLiteral("連続保存中。\n残り時間 %1分 ").arg(minutes);
 }
 
-class SeriesCaptureTest : public ::testing::Test {
+class SeriesCaptureTest : public SeriesRunFixture {
 protected:
-    ScopedTempCurrentDir cwd;
-    FrameFixture fixture{cwd.File("tessora.ini")};
-    TForm1 &frame = *fixture.frame;
-    FakeServices &fakes = fixture.fakes;
-    const QString series = QDir::toNativeSeparators(cwd.File("series")) + QDir::separator();
-    int shade = 0;
-
-    void SetUp() override {
-        QDir().mkpath(series);
-        fakes.screen.screen = QImage(1920, 1080, QImage::Format_RGB32);
-        fakes.screen.screen.fill(Qt::darkCyan);
-        // Every grab sees a new picture, so no tick is dropped as a near-duplicate.
-        fakes.screen.onGrab = [this] { fakes.screen.screen.fill(QColor(shade++ % 256, 0, 90)); };
-        frame.SaveDir_SeriesCapture = series;
-        frame.show();
-        QCoreApplication::processEvents();
-    }
-    // One tick as the timer delivers it (through the same connection).
-    void Tick(qint64 afterMs) {
-        fakes.clock.Advance(afterMs);
-        emit frame.Timer1->Timer();
-    }
     int Captures() const { return int(fakes.screen.grabs.size()); }
 };
 
