@@ -53,13 +53,13 @@ def remove_at_once(folder):
     shutil.rmtree(gone, ignore_errors=True)
 
 
-def assert_complete_pictures(test, folder):
+def assert_complete_pictures(test, folder, extension=".png"):
     """Every file under folder is a whole picture of the capture's size."""
     for name in all_entries(folder):
         path = os.path.join(folder, name)
         if os.path.isdir(path):
             continue
-        test.assertTrue(name.endswith(".png"), f"a stray file: {name}")
+        test.assertTrue(name.endswith(extension), f"a stray file: {name}")
         with Image.open(path) as picture:
             picture.load()  # decodes every row: a cut file raises here
             test.assertEqual(picture.size, CAPTURE_SIZE, name)
@@ -332,7 +332,10 @@ class FaultsTest(unittest.TestCase):
                     os.chmod(app.dir, 0o555)
                     if during == "run":
                         app.click_button(5)
-                        wait_for(lambda: len(os.listdir(series)) >= 2, what="a run under way")
+                        # Without a settings file the run has the default folder and skips
+                        # near-duplicates: its ticks still run, one picture shows it started.
+                        folder = series if with_file else os.path.join(app.cwd, "SeriesImg")
+                        wait_for(lambda: len(all_entries(folder)) >= 2, what="a run under way")
                         app.click_button(13)
                     else:
                         # Both presses in one go: the exit comes well inside the 200 ms flash.
@@ -352,6 +355,48 @@ class FaultsTest(unittest.TestCase):
                     self.assertEqual(app.wait_exit(), 0)
                     if not with_file:
                         self.assertFalse(os.path.exists(app.ini))
+
+    def test_killed_while_writing_bmp_files_leaves_only_whole_pictures(self):
+        series = self.folder_for_runner("series")
+        settings = (f"[Capture]\nSaveDir_SeriesCapture={series}/\nSaveSeriesCaptureToSubDir=0\n"
+                    "NotSaveSimilarImage=0\nAutoSaveIntarval=20\nSaveImgFormat=1\n")
+        rng = random.Random(17)
+        with UserTessora(settings=settings) as app:
+            for _ in range(8):
+                app.start()
+                before = len(all_entries(series))
+                app.click_button(5)
+                wait_for(lambda: len(all_entries(series)) > before, what="a run writing")
+                time.sleep(rng.uniform(0.0, 0.5))  # a moment somewhere inside a write
+                app.proc.kill()  # SIGKILL: no chance to clean up
+                app.proc.wait()
+                app.log.close()
+            self.assertGreater(len(all_entries(series)), 8)
+            assert_complete_pictures(self, series, ".bmp")
+
+    def test_files_folders_and_the_settings_file_follow_the_umask(self):
+        for umask in (0o022, 0o077):
+            with self.subTest(umask=oct(umask)):
+                app = UserTessora()  # no settings file: the defaults, and a new file at exit
+                self.addCleanup(app.__exit__, None, None, None)
+                previous = os.umask(umask)  # inherited by the program
+                try:
+                    app.start()
+                finally:
+                    os.umask(previous)
+                app.click_button(1)
+                shots = os.path.join(app.cwd, "SingleImg")
+                picture = wait_for(lambda: [e for e in all_entries(shots) if e.endswith(".png")],
+                                   what="a picture")[0]
+                self.assertEqual(app.exit(), 0)
+                self.assertEqual(self.mode(os.path.join(shots, picture)), 0o666 & ~umask)
+                self.assertEqual(self.mode(os.path.join(shots, os.path.dirname(picture))), 0o777 & ~umask)
+                self.assertEqual(self.mode(shots), 0o777 & ~umask)
+                self.assertEqual(self.mode(app.ini), 0o666 & ~umask)
+
+    @staticmethod
+    def mode(path):
+        return os.stat(path).st_mode & 0o777
 
     def test_settings_file_on_a_full_disk_stays_intact_and_is_written_once_there_is_space(self):
         small = self.folder_for_runner("small")
