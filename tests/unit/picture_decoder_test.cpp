@@ -168,8 +168,8 @@ QString ReasonFor(const QByteArray &bytes) {
 TEST(PictureDecoderTest, PicturesCutShortAreRefusedAlikeAndWholeOnesAreRead) {
     const QString cut = QStringLiteral("画像のデータが途中で終わっています。");
     const QByteArray gif = Fixture("picture.gif"), progressive = Fixture("progressive.jpg"),
-                     restarts = Fixture("restarts.jpg");
-    ASSERT_FALSE(gif.isEmpty() || progressive.isEmpty() || restarts.isEmpty());
+                     restarts = Fixture("restarts.jpg"), tiff = Fixture("picture.tif");
+    ASSERT_FALSE(gif.isEmpty() || progressive.isEmpty() || restarts.isEmpty() || tiff.isEmpty());
     const struct {
         const char *name;
         QByteArray bytes;
@@ -189,9 +189,13 @@ TEST(PictureDecoderTest, PicturesCutShortAreRefusedAlikeAndWholeOnesAreRead) {
         {"jpeg cut in its header", restarts.left(100), cut},
         {"png without its end chunk", kPng.chopped(12), cut},
         {"bmp cut between rows", kBmp.chopped(3 * kBmpRow), cut},
+        {"tiff whole", tiff, "(read)"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ReasonFor(c.bytes), c.reason) << c.name;
+    // The TIFF decoder notices a cut itself.
+    for (const qsizetype length : {tiff.size() / 2, tiff.size() - 1})
+        EXPECT_NE(ReasonFor(tiff.left(length)), "(read)") << "tiff cut to " << length;
 }
 
 TEST(PictureDecoderTest, PictureTooLargeToHoldIsRefusedWithItsSize) {
