@@ -4,11 +4,19 @@
 #include "forms/Unit4.h"
 #include "platform/AppTitle.h"
 #include "platform/Application.h"
+#include "platform/DisplayCheck.h"
 #include "platform/HandlerGuard.h"
 #include "platform/PlatformServices.h"
 #include "settings/SettingsFilePath.h"
 
+#include <cstdio>
+
 int main(int argc, char *argv[]) {
+    // Without a display the toolkit would abort; say why and end plainly instead.
+    if (const QString problem = DisplayProblem(argc, argv); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+        return 1;
+    }
     // The services outlive the application object, whose windows use them until destroyed.
     PlatformServices platform;
     TApplication application(argc, argv);

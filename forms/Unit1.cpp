@@ -5,6 +5,7 @@
 #include "platform/AppTitle.h"
 #include "platform/Application.h"
 #include "platform/BindClick.h"
+#include "platform/ClipboardReader.h"
 #include "platform/HandlerGuard.h"
 #include "platform/ImageList.h"
 #include "platform/Timer.h"
@@ -49,6 +50,7 @@ TForm1::TForm1(Services &services, QWidget *parent)
 }
 
 TForm1::~TForm1() {
+    StopForShutdown();
     hide();
     Handle([this] { FormDestroy(); });
 }
@@ -74,6 +76,15 @@ void TForm1::ConnectHandlers() {
     connect(Timer2, &TTimer::Timer, this, [this] { Handle([this] { Timer2Timer(Timer2); }); });
     Panel3->installEventFilter(this);
     ToolBar1->installEventFilter(this);
+}
+
+void TForm1::StopForShutdown() {
+    Timer1->SetEnabled(false);
+    Timer2->SetEnabled(false);
+    disconnect(Timer1, nullptr, this, nullptr);
+    disconnect(Timer2, nullptr, this, nullptr);
+    LeaveClipboardChain();
+    services_.clipboard.CancelReads();
 }
 
 void TForm1::Handle(const std::function<void()> &handler) {

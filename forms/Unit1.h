@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ClipboardReader.h"
 #include "platform/Services.h"
 #include "platform/SingleBoxMessages.h"
 #include "platform/WindowMessages.h"
@@ -83,7 +84,7 @@ public:
     // folder cannot be made; a write error is raised.
     bool CaptureAndSave(bool checkSimilar, bool includePanel, const QString &folder);
 
-    // Writes the clipboard's picture while the switch is on.
+    // Reads the clipboard's picture while the switch is on; it is written when it arrives.
     void SaveClipboardImage();
     // Window messages: joining the clipboard viewer chain, its notifications and changes.
     void Dispatch(TMessage &message) override;
@@ -95,6 +96,12 @@ public:
 
     // Runs a handler so that an error it raises is shown in the standard error box.
     void Handle(const std::function<void()> &handler);
+
+    // Ends everything that would otherwise run by itself from now on: the ticks of both timers,
+    // clipboard notifications and clipboard reads under way. Called first when the program
+    // ends, before anything can open a box whose own event loop would run them against windows
+    // already gone. Safe to call more than once; the destructor calls it too.
+    void StopForShutdown();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -109,6 +116,7 @@ private:
     bool event(QEvent *event) override;
     void ConnectHandlers();
     void LeaveClipboardChain();
+    void SaveClipboardPicture(const ClipboardRead &read, const QString &timeStamp);
     void LoadSettings();
     void SaveSettings();
     void AlignStrip();
@@ -133,6 +141,7 @@ private:
     // Boxes opened for clipboard notifications: one at a time.
     SingleBoxMessages clipboardMessages_;
     bool joinedClipboardChain_ = false;
+    bool leftClipboardChain_ = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;
     QSize sizeAtLastMove_;

@@ -8,6 +8,7 @@
 #include "platform/ClipboardReader.h"
 #include "platform/Clock.h"
 #include "platform/HandlerGuard.h"
+#include "platform/PlatformError.h"
 #include "settings/PathHelpers.h"
 
 #include <QPainter>
@@ -49,6 +50,9 @@ void TForm1::Dispatch(TMessage &message) {
 }
 
 void TForm1::LeaveClipboardChain() {
+    if (leftClipboardChain_)
+        return;
+    leftClipboardChain_ = true;
     services_.clipboardChain.ChangeClipboardChain(this, NextClipboardViewer);
 }
 
@@ -56,8 +60,17 @@ void TForm1::SaveClipboardImage() {
     const QString timeStamp = CaptureTimeStamp(services_.clock.Now());
     if (!ClipboardCaptureOn)
         return;
-    const std::optional<QImage> picture = services_.clipboard.ReadImage();
-    if (!picture)
+    // The picture comes when its owner sends it; the frame goes on meanwhile. It is named after
+    // the change that announced it.
+    services_.clipboard.ReadImage([this, timeStamp](const ClipboardRead &read) {
+        RunHandler(clipboardMessages_, [&] { SaveClipboardPicture(read, timeStamp); });
+    });
+}
+
+void TForm1::SaveClipboardPicture(const ClipboardRead &read, const QString &timeStamp) {
+    if (!read.error.isEmpty())
+        throw EPlatformError(read.error);
+    if (!read.picture)
         return;
     const QString folder = SaveDir_ClipboardCapture;
     if (EnsureFolder(folder).isEmpty()) {
@@ -65,7 +78,7 @@ void TForm1::SaveClipboardImage() {
             QStringLiteral("保存失敗。保存可能なフォルダを指定してください。"));
         return;
     }
-    SaveImageFile(Opaque(*picture), SaveImgFormat, folder, timeStamp);
+    SaveImageFile(Opaque(*read.picture), SaveImgFormat, folder, timeStamp);
 }
 
 void TForm1::ToolButton8Click(QObject *) {

@@ -55,7 +55,12 @@ void TApplication::ShowException(const QString &text) {
 }
 
 void TApplication::DestroyForms() {
-    while (!forms_.empty())
+    while (!forms_.empty()) {
+        OwnedForm last = std::move(forms_.back());
         forms_.pop_back();
-    mainForm_ = nullptr;
+        last.clearReference();
+        if (last.form.get() == mainForm_)
+            mainForm_ = nullptr;
+        last.form.reset();
+    }
 }

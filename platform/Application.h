@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <new>
 #include <utility>
@@ -36,7 +37,7 @@ public:
             ref = nullptr;
             throw;
         }
-        forms_.emplace_back(ref);
+        forms_.push_back({std::unique_ptr<QWidget>(ref), [&ref] { ref = nullptr; }});
         if (!mainForm_)
             AdoptMainForm(ref);
     }
@@ -47,7 +48,9 @@ public:
     void Terminate();
     void Minimize();
     void ShowException(const QString &text);
-    // Destroys the windows, newest first. Called by the destructor if not before.
+    // Destroys the windows, newest first. Each window's global reference is cleared before the
+    // window goes, so nothing that runs while it is destroyed (a box's own event loop) can reach
+    // it. Called by the destructor if not before.
     void DestroyForms();
 
 private:
@@ -57,7 +60,11 @@ private:
     QString title_;
     MessageService *messages_ = nullptr;
     QWidget *mainForm_ = nullptr;
-    std::vector<std::unique_ptr<QWidget>> forms_;
+    struct OwnedForm {
+        std::unique_ptr<QWidget> form;
+        std::function<void()> clearReference;
+    };
+    std::vector<OwnedForm> forms_;
 };
 
 extern TApplication *Application;

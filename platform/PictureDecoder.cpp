@@ -1,13 +1,11 @@
 #include "platform/PictureDecoder.h"
 
+#include "platform/PictureCutShort.h"
 #include "platform/PlatformError.h"
 
 #include <QBuffer>
 #include <QImageIOHandler>
 #include <QImageReader>
-#include <QtEndian>
-#include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -15,39 +13,13 @@ namespace {
 // pixel still fits, a file that claims 100000 x 100000 does not.
 constexpr int kAllocationLimitMegabytes = 1100;
 
-template <class T> T LittleEndianAt(const QByteArray &bytes, qsizetype offset) {
-    return qFromLittleEndian<T>(bytes.constData() + offset);
-}
-
-// Qt's BMP decoder stops quietly where uncompressed pixel rows run out and reports success; the
-// rows it never reached would be whatever the memory held. Such a picture is cut short.
-bool BmpRowsCutShort(const QByteArray &bytes) {
-    constexpr qsizetype kFileHeader = 14, kCoreHeader = 12, kInfoHeader = 40;
-    if (bytes.size() < kFileHeader + kCoreHeader || !bytes.startsWith("BM"))
-        return false; // not a BMP file the decoder would read
-    const qint64 pixelsAt = LittleEndianAt<quint32>(bytes, 10);
-    const qint64 infoSize = LittleEndianAt<quint32>(bytes, 14);
-    qint64 width = 0, height = 0, bitsPerPixel = 0, compression = 0;
-    if (infoSize == kCoreHeader) {
-        width = LittleEndianAt<quint16>(bytes, 18);
-        height = LittleEndianAt<quint16>(bytes, 20);
-        bitsPerPixel = LittleEndianAt<quint16>(bytes, 24);
-    } else if (infoSize >= kInfoHeader && bytes.size() >= kFileHeader + kInfoHeader) {
-        width = LittleEndianAt<qint32>(bytes, 18);
-        height = std::llabs(LittleEndianAt<qint32>(bytes, 22));
-        bitsPerPixel = LittleEndianAt<quint16>(bytes, 28);
-        compression = LittleEndianAt<quint32>(bytes, 30);
-    } else {
+// True when a picture of this size cannot be held within the allocation limit, at 4 bytes a pixel
+// (the pictures are written at that depth).
+bool TooLargeToHold(const QSize &size) {
+    if (!size.isValid())
         return false;
-    }
-    constexpr qint64 kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
-    if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
-        return false; // run-length coded: no fixed size to check
-    const qint64 rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-    if (rowBytes <= 0 || height <= 0)
-        return false; // the decoder refuses such a header itself
-    const qint64 rowsAt = std::max(pixelsAt, kFileHeader + infoSize);
-    return bytes.size() < rowsAt || (bytes.size() - rowsAt) / rowBytes < height;
+    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    return bytes > (qint64(kAllocationLimitMegabytes) << 20);
 }
 
 [[noreturn]] void ThrowUnreadable(const QString &mimeType, const QString &reason) {
@@ -62,20 +34,29 @@ QImage DecodePicture(const QByteArray &bytes, const QString &mimeType) {
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
     QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
-    if (reader.format() == "bmp" && BmpRowsCutShort(bytes))
-        ThrowUnreadable(mimeType, QStringLiteral("The image data ends early."));
+    if (PictureCutShort(bytes, reader.format()))
+        ThrowUnreadable(mimeType, QStringLiteral("画像のデータが途中で終わっています。"));
     // The BMP decoder fills the picture it is given when its size and format fit; a cleared one
     // keeps the rows it leaves unwritten blank instead of showing stale memory. Only asked of
     // BMP: other decoders fill every row, and some answer the format question with garbage for
     // a malformed file.
+    // The size the header claims, asked before reading, which leaves the reader without it.
+    const QSize claimed = reader.size();
     QImage picture;
     if (reader.format() == "bmp") {
         const int format = int(reader.imageFormat());
         if (format > QImage::Format_Invalid && format < QImage::NImageFormats &&
-            QImageIOHandler::allocateImage(reader.size(), QImage::Format(format), &picture))
+            QImageIOHandler::allocateImage(claimed, QImage::Format(format), &picture))
             picture.fill(0);
     }
-    if (!reader.read(&picture) || picture.isNull())
-        ThrowUnreadable(mimeType, reader.errorString());
+    if (!reader.read(&picture) || picture.isNull()) {
+        if (TooLargeToHold(claimed))
+            ThrowUnreadable(mimeType, QStringLiteral("画像が大きすぎます (%1 × %2 ピクセル)。")
+                                          .arg(claimed.width())
+                                          .arg(claimed.height()));
+        ThrowUnreadable(
+            mimeType,
+            QStringLiteral("画像のデータを読み取れません (%1)。").arg(reader.errorString()));
+    }
     return picture;
 }

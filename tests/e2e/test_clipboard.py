@@ -15,8 +15,9 @@ import zlib
 
 from PIL import Image, ImageChops, ImageDraw
 
-from harness import Tessora, run, wait_for
+from harness import TESSORA_BIN, Tessora, run, wait_for
 
+CLIPBOARD_OWNER = os.environ.get("CLIPBOARD_OWNER", os.path.join(os.path.dirname(TESSORA_BIN), "tests", "clipboard_owner"))
 STAMPED_NAME = re.compile(r"^(\d{8}_\d{6}_\d{3})\.(png|bmp|jpg)$")
 EXTENSION = {0: "png", 1: "bmp", 2: "jpg"}
 # Long enough for a notification the program should ignore to have been handled.
@@ -303,6 +304,81 @@ class ClipboardTest(unittest.TestCase):
         self.assertIsNone(app.proc.poll())
         self.offer(encoded(self.picture, "PNG"), "image/png")
         self.wait_for_files(2)
+
+    # -- owners that never finish sending -----------------------------------------------------
+
+    def misbehaving_owner(self, *args):
+        owner = subprocess.Popen([CLIPBOARD_OWNER, *args], stdout=subprocess.PIPE, text=True)
+        self.owners.append(owner)
+        self.addCleanup(owner.stdout.close)
+        self.assertEqual(owner.stdout.readline().strip(), "owned")
+        return owner
+
+    def test_an_owner_that_never_sends_holds_up_nothing_and_gives_one_box_at_a_time(self):
+        series = os.path.join(self.tmp, "series")
+        os.mkdir(series)
+        settings = (f"[Capture]\nSaveDir_ClipboardCapture={self.clips}/\nSaveDir_SeriesCapture={series}/\n"
+                    "SaveSeriesCaptureToSubDir=0\nNotSaveSimilarImage=0\nAutoSaveIntarval=200\n")
+        app = Tessora(settings=settings)
+        self.addCleanup(app.__exit__, None, None, None)
+        app.start()
+        self.switch_on(app)
+        app.click_button(5)
+        wait_for(lambda: len(os.listdir(series)) >= 2, what="a run under way")
+        # It takes the clipboard again every 2 s: each time a change whose picture never comes.
+        owner = self.misbehaving_owner("--silent", "--reclaim", "2000")
+        deadline = time.monotonic() + 12
+        while time.monotonic() < deadline:
+            # The run goes on at its pace (a tick every 200 ms), whatever the owner does.
+            before = len(os.listdir(series))
+            wait_for(lambda: len(os.listdir(series)) > before, timeout=3, what="the next tick's picture")
+            self.assertLessEqual(len(app.message_boxes()), 1)
+            time.sleep(0.2)
+        # The picture that never came: nothing written, one box (a timed-out read shows a box).
+        box = self.wait_for_box(app)
+        self.assertEqual(self.files(), [])
+        self.assertEqual(app.message_boxes(), [box])
+        owner.kill()
+        # The read under way when the owner went runs out its time and may show one more box.
+        quiet_since = time.monotonic()
+        while time.monotonic() - quiet_since < 6.5:
+            for box in app.message_boxes():
+                self.close_box(app, box)
+                quiet_since = time.monotonic()
+            time.sleep(0.1)
+        self.assertEqual(self.files(), [])
+        self.offer(encoded(self.picture, "PNG"), "image/png")
+        files = self.wait_for_files(1)
+        self.assert_pixels(os.path.join(self.clips, files[0]), self.picture)
+        self.assertEqual(app.message_boxes(), [])
+        app.click_button(5)
+        self.assertEqual(app.exit(), 0)
+
+    def test_an_endless_transfer_in_increments_is_cut_and_its_memory_given_back(self):
+        app = self.start()
+        self.switch_on(app)
+        self.offer(encoded(self.picture, "PNG"), "image/png")
+        files = self.wait_for_files(1)
+        before = resident_kb(app.proc.pid)
+        started = time.monotonic()
+        owner = self.misbehaving_owner("--endless")
+        box = self.wait_for_box(app)
+        self.assertGreaterEqual(time.monotonic() - started, 4.5)  # cut at 5 s, not before
+        owner.kill()
+        after = resident_kb(app.proc.pid)
+        self.assertLess(after - before, 64 * 1024, f"resident memory went from {before} kB to {after} kB")
+        self.assertEqual(self.files(), files)
+        self.close_box(app, box)
+        self.offer(encoded(self.picture, "PNG"), "image/png")
+        self.wait_for_files(2)
+
+    def test_a_picture_offered_only_as_tiff_is_saved(self):
+        app = self.start()
+        self.switch_on(app)
+        since = datetime.datetime.now()
+        self.offer(encoded(self.picture, "TIFF"), "image/tiff")
+        files = self.wait_for_files(1)
+        self.assert_pixels(self.saved_file(files[0], 0, since), self.picture)
 
     # -- the folder ----------------------------------------------------------------------------
 

@@ -14,7 +14,7 @@ import unittest
 
 from PIL import Image
 
-from harness import Tessora, make_busy_picture, run, screenshot, set_root_picture, wait_for, geometry
+from harness import TESSORA_BIN, Tessora, make_busy_picture, run, screenshot, set_root_picture, wait_for, geometry
 
 KEYS = ["IncldCntrlArea_SnglCapture", "IncldCntrlArea_SeriesCapture", "SaveDir_SnglCapture",
         "SaveSingleCaptureToSubDir", "SaveDir_SeriesCapture", "SaveSeriesCaptureToSubDir",
@@ -53,13 +53,13 @@ def remove_at_once(folder):
     shutil.rmtree(gone, ignore_errors=True)
 
 
-def assert_complete_pictures(test, folder):
+def assert_complete_pictures(test, folder, extension=".png"):
     """Every file under folder is a whole picture of the capture's size."""
     for name in all_entries(folder):
         path = os.path.join(folder, name)
         if os.path.isdir(path):
             continue
-        test.assertTrue(name.endswith(".png"), f"a stray file: {name}")
+        test.assertTrue(name.endswith(extension), f"a stray file: {name}")
         with Image.open(path) as picture:
             picture.load()  # decodes every row: a cut file raises here
             test.assertEqual(picture.size, CAPTURE_SIZE, name)
@@ -309,6 +309,95 @@ class FaultsTest(unittest.TestCase):
                     self.assertEqual([line.split("=", 1)[0] for line in added if line],
                                      [k for k in KEYS if k != "AutoSaveIntarval"])
 
+    def test_exit_whose_settings_cannot_be_written_shows_its_box_and_ends_with_0(self):
+        """The box opens after the other windows are gone: neither a tick of a run nor the end of
+        a single capture's acknowledgement may run in its loop."""
+        series = self.folder_for_runner("series")
+        shots = self.folder_for_runner("shots")
+        base = (f"[Capture]\nSaveDir_SeriesCapture={series}/\nSaveSeriesCaptureToSubDir=0\n"
+                f"SaveDir_SnglCapture={shots}/\nSaveSingleCaptureToSubDir=0\n"
+                "NotSaveSimilarImage=0\nAutoSaveIntarval=200\n")
+        # (what, settings file present, how the exit comes)
+        for what, with_file, during in (("read-only file, during a run", True, "run"),
+                                        ("read-only file, right after a capture", True, "capture"),
+                                        ("installed in a locked folder, during a run", False, "run"),
+                                        ("installed in a locked folder, right after a capture", False, "capture")):
+            with self.subTest(what):
+                for folder in (series, shots):
+                    for name in os.listdir(folder):
+                        os.remove(os.path.join(folder, name))
+                with UserTessora(settings=base if with_file else None) as app:
+                    if with_file:
+                        os.chmod(app.ini, 0o444)
+                    os.chmod(app.dir, 0o555)
+                    if during == "run":
+                        app.click_button(5)
+                        # Without a settings file the run has the default folder and skips
+                        # near-duplicates: its ticks still run, one picture shows it started.
+                        folder = series if with_file else os.path.join(app.cwd, "SeriesImg")
+                        wait_for(lambda: len(all_entries(folder)) >= 2, what="a run under way")
+                        app.click_button(13)
+                    else:
+                        # Both presses in one go: the exit comes well inside the 200 ms flash.
+                        (x1, y1), (x13, y13) = app.button_centre(1), app.button_centre(13)
+                        run("xdotool", "mousemove", str(x1), str(y1), "click", "1",
+                            "mousemove", str(x13), str(y13), "click", "1")
+                    wait_for(lambda: app.message_boxes() or app.proc.poll() is not None,
+                             what="the exit's box")
+                    # Ticks and the flash's end would fall due many times meanwhile.
+                    deadline = time.monotonic() + 3.0
+                    while time.monotonic() < deadline:
+                        self.assertIsNone(app.proc.poll(), "the program ended while its box was open")
+                        time.sleep(0.1)
+                    box = app.the_box()
+                    self.assertEqual(app.box_kind(box), "error")
+                    app.confirm(box)
+                    self.assertEqual(app.wait_exit(), 0)
+                    if not with_file:
+                        self.assertFalse(os.path.exists(app.ini))
+
+    def test_killed_while_writing_bmp_files_leaves_only_whole_pictures(self):
+        series = self.folder_for_runner("series")
+        settings = (f"[Capture]\nSaveDir_SeriesCapture={series}/\nSaveSeriesCaptureToSubDir=0\n"
+                    "NotSaveSimilarImage=0\nAutoSaveIntarval=20\nSaveImgFormat=1\n")
+        rng = random.Random(17)
+        with UserTessora(settings=settings) as app:
+            for _ in range(8):
+                app.start()
+                before = len(all_entries(series))
+                app.click_button(5)
+                wait_for(lambda: len(all_entries(series)) > before, what="a run writing")
+                time.sleep(rng.uniform(0.0, 0.5))  # a moment somewhere inside a write
+                app.proc.kill()  # SIGKILL: no chance to clean up
+                app.proc.wait()
+                app.log.close()
+            self.assertGreater(len(all_entries(series)), 8)
+            assert_complete_pictures(self, series, ".bmp")
+
+    def test_files_folders_and_the_settings_file_follow_the_umask(self):
+        for umask in (0o022, 0o077):
+            with self.subTest(umask=oct(umask)):
+                app = UserTessora()  # no settings file: the defaults, and a new file at exit
+                self.addCleanup(app.__exit__, None, None, None)
+                previous = os.umask(umask)  # inherited by the program
+                try:
+                    app.start()
+                finally:
+                    os.umask(previous)
+                app.click_button(1)
+                shots = os.path.join(app.cwd, "SingleImg")
+                picture = wait_for(lambda: [e for e in all_entries(shots) if e.endswith(".png")],
+                                   what="a picture")[0]
+                self.assertEqual(app.exit(), 0)
+                self.assertEqual(self.mode(os.path.join(shots, picture)), 0o666 & ~umask)
+                self.assertEqual(self.mode(os.path.join(shots, os.path.dirname(picture))), 0o777 & ~umask)
+                self.assertEqual(self.mode(shots), 0o777 & ~umask)
+                self.assertEqual(self.mode(app.ini), 0o666 & ~umask)
+
+    @staticmethod
+    def mode(path):
+        return os.stat(path).st_mode & 0o777
+
     def test_settings_file_on_a_full_disk_stays_intact_and_is_written_once_there_is_space(self):
         small = self.folder_for_runner("small")
         mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=0777", "tmpfs", small],
@@ -390,6 +479,23 @@ class FaultsTest(unittest.TestCase):
             lines = after[len(before):].decode().splitlines()
             lines = [line for line in lines if line and line != "[Capture]"]
         return dict(line.split("=", 1) for line in lines if line)
+
+
+class NoDisplayTest(unittest.TestCase):
+    def test_without_a_display_the_program_says_so_and_ends_with_an_error_status(self):
+        free_display = next(f":{n}" for n in range(4071, 4171)
+                            if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"))
+        environment = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        for what, display, said in (("no DISPLAY", None, "DISPLAY"), ("no server", free_display, free_display)):
+            with self.subTest(what), tempfile.TemporaryDirectory() as folder:
+                env = dict(environment, **({"DISPLAY": display} if display else {}))
+                done = subprocess.run([TESSORA_BIN], cwd=folder, env=env, capture_output=True, text=True,
+                                      timeout=60)
+                self.assertEqual(done.returncode, 1, done.stderr)  # not a signal: no abort, no core
+                self.assertIn("接続できません", done.stderr)
+                self.assertIn(said, done.stderr)
+                self.assertEqual(os.listdir(folder), [])
 
 
 if __name__ == "__main__":

@@ -105,18 +105,36 @@ public:
     }
 };
 
-// The clipboard's content: nothing, a picture, or a picture that cannot be read.
+// The clipboard's content: nothing, a picture, or a picture that cannot be read. Reads answer at
+// once, or, while holdReads is set, wait until the test calls AnswerHeldReads.
 class FakeClipboard final : public ClipboardReader {
 public:
     std::optional<QImage> picture;
     bool unreadable = false;
+    bool holdReads = false;
     int reads = 0;
-    std::optional<QImage> ReadImage() override {
+    void ReadImage(Done done) override {
         ++reads;
-        if (unreadable)
-            throw EPlatformError(QStringLiteral("unreadable clipboard picture"));
-        return picture;
+        if (holdReads)
+            held_.push_back(std::move(done));
+        else
+            done(Current());
     }
+    void CancelReads() override { held_.clear(); }
+    void AnswerHeldReads() {
+        std::vector<Done> answering;
+        answering.swap(held_);
+        for (Done &done : answering)
+            done(Current());
+    }
+
+private:
+    ClipboardRead Current() const {
+        if (unreadable)
+            return {std::nullopt, QStringLiteral("unreadable clipboard picture")};
+        return {picture, {}};
+    }
+    std::vector<Done> held_;
 };
 
 // All fakes together, with a settings file path the test chooses.

@@ -172,6 +172,25 @@ TEST_F(ClipboardCaptureTest, UnreadablePictureShowsOneErrorBoxAndTheNextGoodOneI
     EXPECT_EQ(Files().size(), 1);
 }
 
+// The owner sends when it likes: the picture is named after the change that announced it, and a
+// read still under way at exit never reaches the frame that is gone.
+TEST_F(ClipboardCaptureTest, PictureArrivingLaterIsNamedAfterItsChangeAndExitDropsReadsUnderWay) {
+    frame.ToolButton8Click(nullptr);
+    fakes.clipboard.picture = picture;
+    fakes.clipboard.holdReads = true;
+    Notify();
+    fakes.clock.Advance(1500);
+    EXPECT_TRUE(Files().isEmpty());
+    fakes.clipboard.AnswerHeldReads();
+    EXPECT_EQ(Files(), QStringList{"20250713_142305_045.png"});
+
+    Notify();
+    FakeClipboard &clipboard = fakes.clipboard;
+    fixture->Destroy();
+    clipboard.AnswerHeldReads();
+    EXPECT_EQ(Files().size(), 1);
+}
+
 TEST_F(ClipboardCaptureTest, TransparentPicturesAreWrittenOverWhite) {
     QImage withAlpha(2, 1, QImage::Format_ARGB32);
     withAlpha.setPixel(0, 0, qRgba(0, 0, 0, 0));

@@ -1,5 +1,6 @@
 #include "platform/PictureDecoder.h"
 #include "platform/PlatformError.h"
+#include "support/QtPrinters.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -146,6 +147,61 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"top_down_bmp_cut", kTopDownBmp.chopped(1)},
                       PictureCase{"bmp_cut_in_its_header", kBmp.left(30)}),
     [](const auto &info) { return std::string(info.param.name); });
+
+QByteArray Fixture(const char *name) {
+    QFile file(QStringLiteral(TEST_FIXTURES "/whole/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString ReasonFor(const QByteArray &bytes) {
+    try {
+        DecodePicture(bytes, "image/test");
+    } catch (const EPlatformError &error) {
+        return error.Message().section(QStringLiteral("): "), 1);
+    }
+    return QStringLiteral("(read)");
+}
+
+// JPEG and GIF decoders make up what never came (grey or black rows) and report success; every
+// format cut short is refused alike. Files that are whole, with restart markers, progressive
+// scans or without the GIF trailer, are read.
+TEST(PictureDecoderTest, PicturesCutShortAreRefusedAlikeAndWholeOnesAreRead) {
+    const QString cut = QStringLiteral("画像のデータが途中で終わっています。");
+    const QByteArray gif = Fixture("picture.gif"), progressive = Fixture("progressive.jpg"),
+                     restarts = Fixture("restarts.jpg"), tiff = Fixture("picture.tif");
+    ASSERT_FALSE(gif.isEmpty() || progressive.isEmpty() || restarts.isEmpty() || tiff.isEmpty());
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {"gif whole", gif, "(read)"},
+        {"gif without its trailer", gif.chopped(1), "(read)"},
+        {"gif without the end of its data", gif.chopped(2), cut},
+        {"gif cut in half", gif.left(gif.size() / 2), cut},
+        {"gif cut in its colour table", gif.left(40), cut},
+        {"progressive jpeg whole", progressive, "(read)"},
+        {"progressive jpeg with bytes after its end", progressive + "tail", "(read)"},
+        {"progressive jpeg without its end marker", progressive.chopped(2), cut},
+        {"progressive jpeg cut in half", progressive.left(progressive.size() / 2), cut},
+        {"jpeg with restart markers whole", restarts, "(read)"},
+        {"jpeg with restart markers cut in half", restarts.left(restarts.size() / 2), cut},
+        {"jpeg cut in its header", restarts.left(100), cut},
+        {"png without its end chunk", kPng.chopped(12), cut},
+        {"bmp cut between rows", kBmp.chopped(3 * kBmpRow), cut},
+        {"tiff whole", tiff, "(read)"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ReasonFor(c.bytes), c.reason) << c.name;
+    // The TIFF decoder notices a cut itself.
+    for (const qsizetype length : {tiff.size() / 2, tiff.size() - 1})
+        EXPECT_NE(ReasonFor(tiff.left(length)), "(read)") << "tiff cut to " << length;
+}
+
+TEST(PictureDecoderTest, PictureTooLargeToHoldIsRefusedWithItsSize) {
+    EXPECT_EQ(ReasonFor(PngClaiming(100000, 30000)),
+              QStringLiteral("画像が大きすぎます (100000 × 30000 ピクセル)。"));
+}
 
 // Run-length coded rows have no fixed size: a picture cut short keeps what arrived, and the rows
 // that never came are blank rather than the pixels of some earlier picture.

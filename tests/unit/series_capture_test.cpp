@@ -2,6 +2,7 @@
 
 #include "platform/Timer.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -162,6 +163,33 @@ TEST_F(SeriesCaptureTest, WriteErrorInATickIsShownAndTheRunGoesOn) {
     EXPECT_TRUE(frame.Timer1->Enabled());
     Tick(1000);
     EXPECT_TRUE(QFileInfo(series + "20250713_142307_045.png").isFile());
+}
+
+// The box for settings that cannot be written opens while the frame is being destroyed, after the
+// compact window is gone; its own event loop must run neither a tick nor the end of the
+// single-capture acknowledgement.
+TEST_F(SeriesCaptureTest, ExitBoxRunsNoTickAndNoAcknowledgementWhileItIsOpen) {
+    frame.SaveDir_SnglCapture = series;
+    frame.SaveSingleCaptureToSubDir = false;
+    frame.AutoSaveIntarval = 20;
+    frame.ToolButton5Click(nullptr);
+    frame.ToolButton1Click(nullptr); // acknowledged for 200 ms from now
+    ASSERT_TRUE(frame.Timer2->Enabled());
+    QDir().mkdir(cwd.File("tessora.ini")); // a folder where the settings file should go
+    TToolButton *const singleButton = frame.ToolButton1;
+    int capturesAtBox = -1, capturesAfter = -1, imageAfter = -1;
+    fakes.messages.onShow = [&] {
+        capturesAtBox = Captures();
+        QTest::qWait(600); // the box's own loop: timers would fall due many times
+        capturesAfter = Captures();
+        imageAfter = singleButton->ImageIndex();
+    };
+    FakeMessages &messages = fakes.messages;
+    fixture.Destroy();
+    ASSERT_EQ(messages.exceptions.size(), 1);
+    EXPECT_TRUE(messages.exceptions[0].endsWith("に書き込めません"));
+    EXPECT_EQ(capturesAfter, capturesAtBox);
+    EXPECT_EQ(imageAfter, 1);
 }
 
 TEST_F(SeriesCaptureTest, OpenFolderButtonWithNoFolderShowsTheMessageAndCreatesNothing) {
