@@ -4,8 +4,8 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <optional>
+#include <sys/resource.h>
 
 namespace {
 
