@@ -127,6 +127,14 @@ void RemoveLeftoversOnce(int folder, const QString &path) {
     ::closedir(entries);
 }
 
+bool StillNamed(int folder, const QByteArray &name, int fd) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 &&
+           ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 bool ProcFdAvailable() {
     static const bool available = ::access("/proc/self/fd", X_OK) == 0;
     return available;
@@ -143,8 +151,11 @@ public:
     explicit TempFile(int folder) : folder_(folder) {
         if (ProcFdAvailable()) {
             file_ = FileHandle(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-            if (file_.Get() >= 0)
+            if (file_.Get() >= 0) {
+                // Held also while it carries a temporary name on its way to replace a file.
+                ::flock(file_.Get(), LOCK_EX | LOCK_NB);
                 return;
+            }
             // Not every file system has unnamed files; any other error is the folder's.
             if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
                 ThrowSystemError(errno);
@@ -154,13 +165,15 @@ public:
             file_ =
                 FileHandle(::openat(folder, name.constData(),
                                     O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666));
-            if (file_.Get() >= 0) {
+            if (file_.Get() < 0 && errno != EEXIST)
+                ThrowSystemError(errno);
+            // Locked, it is ours until it is named or removed. Another run cleaning the folder
+            // may have caught it in the moment before the lock: then take another name.
+            if (file_.Get() >= 0 && ::flock(file_.Get(), LOCK_EX | LOCK_NB) == 0 &&
+                StillNamed(folder, name, file_.Get())) {
                 name_ = std::move(name);
-                ::flock(file_.Get(), LOCK_EX); // ours until it is named or removed
                 return;
             }
-            if (errno != EEXIST)
-                ThrowSystemError(errno);
         }
         ThrowSystemError(EEXIST);
     }

@@ -17,7 +17,8 @@ QString OpenedIn(FolderBrowser &browser, const QString &startFolder, bool accept
         if (!dialog)
             return;
         opened = dialog->directory().absolutePath();
-        accept ? dialog->accept() : dialog->reject();
+        QDialog *asDialog = dialog; // QFileDialog::accept is protected, QDialog::accept public
+        accept ? asDialog->accept() : asDialog->reject();
     });
     browser.BrowseForFolder(nullptr, QStringLiteral("フォルダを指定して下さい。"), startFolder);
     return opened;
