@@ -178,10 +178,9 @@ class PlantedEntriesTest(unittest.TestCase):
             app.start()
             self.assertTrue(os.path.exists(os.path.join(shots, LEFTOVER)))  # nothing written yet
             app.click_button(1)
-            wait_for(lambda: not os.path.exists(os.path.join(shots, LEFTOVER)),
-                     what="the leftover to be removed by the capture")
-            new = set(os.listdir(shots)) - before
+            new = wait_for(lambda: set(os.listdir(shots)) - before, what="the capture")
             self.assertEqual(len(new), 1, new)
+            self.assertFalse(os.path.exists(os.path.join(shots, LEFTOVER)))
             for name in others:
                 self.assertTrue(os.path.exists(os.path.join(shots, name)), name)
             self.assertTrue(os.path.exists(os.path.join(app.dir, ".tessora-0therF0lder0.tmp")))
