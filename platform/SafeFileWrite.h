@@ -27,7 +27,8 @@ QString WriteNewFile(const QString &folder, const std::function<QString(int)> &n
                      const ContentWriter &write);
 
 // The new file replaces whatever entry is at name (a link there is replaced, never followed); a
-// regular file there passes its permissions on. A folder at name is an error.
+// regular file there passes its permissions on, and one the user may not write is not replaced
+// (an error). A folder at name is an error.
 void WriteReplacingFile(const QString &folder, const QString &name, const ContentWriter &write);
 
 // Where a file that keeps its name across runs (the settings file) is to be written: its folder

@@ -265,10 +265,16 @@ void WriteReplacingFile(const QString &folder, const QString &name, const Conten
     const FileHandle folderHandle = OpenFolder(folder);
     RemoveLeftoversOnce(folderHandle.Get(), folder);
     const QByteArray encoded = EncodeFileName(name);
-    TempFile temp(folderHandle.Get());
     struct stat old {};
-    if (::fstatat(folderHandle.Get(), encoded.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(old.st_mode) && ::fchmod(temp.Fd(), old.st_mode & 07777) != 0)
+    const bool replacesFile =
+        ::fstatat(folderHandle.Get(), encoded.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(old.st_mode);
+    // A file made read-only is meant to stay as it is, even where its folder would allow
+    // replacing it.
+    if (replacesFile && ::faccessat(folderHandle.Get(), encoded.constData(), W_OK, AT_EACCESS) != 0)
+        ThrowSystemError(errno);
+    TempFile temp(folderHandle.Get());
+    if (replacesFile && ::fchmod(temp.Fd(), old.st_mode & 07777) != 0)
         ThrowSystemError(errno);
     temp.Write(write);
     temp.RenameOver(encoded);
