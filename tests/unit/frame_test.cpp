@@ -256,9 +256,20 @@ TEST(FrameSettingsTest, RemovedWorkingFolderLeavesTheDefaultFoldersUnset) {
     ASSERT_EQ(mkdir(gone.constData(), 0700), 0);
     ASSERT_EQ(chdir(gone.constData()), 0);
     ASSERT_EQ(rmdir(gone.constData()), 0);
-    const auto atRoot = [](const char *name) { return QFileInfo::exists(QDir::rootPath() + name); };
-    const bool existedBefore =
-        atRoot("SingleImg") || atRoot("SeriesImg") || atRoot("ClipBrdImg") || atRoot("20250713");
+    // What the fault would make at the root is removed again; what was there stays.
+    struct RemoveWhatTheFaultMade {
+        QStringList made;
+        RemoveWhatTheFaultMade() {
+            for (const char *name : {"SingleImg", "SeriesImg", "ClipBrdImg", "20250713"}) {
+                if (!QFileInfo::exists(QDir::rootPath() + name))
+                    made << QDir::rootPath() + name;
+            }
+        }
+        ~RemoveWhatTheFaultMade() {
+            for (const QString &path : made)
+                QDir(path).removeRecursively();
+        }
+    } cleanup;
     FrameFixture fixture(settings);
     TForm1 &frame = *fixture.frame;
     EXPECT_EQ(frame.SaveDir_SnglCapture, QString());
@@ -269,12 +280,8 @@ TEST(FrameSettingsTest, RemovedWorkingFolderLeavesTheDefaultFoldersUnset) {
     frame.ToolButton1Click(nullptr); // with the dated subfolder on
     EXPECT_EQ(fixture.fakes.messages.messages,
               QStringList{"保存失敗。保存可能なフォルダを指定してください。"});
-    if (!existedBefore) {
-        for (const char *name : {"SingleImg", "SeriesImg", "ClipBrdImg", "20250713"}) {
-            EXPECT_FALSE(atRoot(name)) << name;
-            QDir(QDir::rootPath() + name).removeRecursively(); // what the fault made
-        }
-    }
+    for (const QString &path : cleanup.made)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 // A working folder whose name is not valid UTF-8 keeps its bytes: the default folders are made in

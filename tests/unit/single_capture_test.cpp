@@ -76,6 +76,16 @@ TEST_F(SingleCaptureTest, WithTheOptionOffCapturesGoToTheFolderButTheButtonOpens
 // subfolder: never a dated folder at the root.
 TEST_F(SingleCaptureTest, EmptyFolderSettingIsUnusableWithOrWithoutTheDatedSubfolder) {
     frame.SaveDir_SnglCapture.clear();
+    const QString rootDated = QDir::rootPath() + "20250713";
+    const bool existedBefore = QFileInfo::exists(rootDated);
+    struct RemoveWhatTheFaultMade {
+        QString path;
+        bool keep;
+        ~RemoveWhatTheFaultMade() {
+            if (!keep)
+                QDir(path).removeRecursively();
+        }
+    } cleanup{rootDated, existedBefore};
     bool grabbed = false;
     fakes.screen.onGrab = [&grabbed] { grabbed = true; };
     for (bool dated : {true, false}) {
@@ -83,13 +93,16 @@ TEST_F(SingleCaptureTest, EmptyFolderSettingIsUnusableWithOrWithoutTheDatedSubfo
         frame.SaveSingleCaptureToSubDir = dated;
         frame.ToolButton1Click(nullptr);
         EXPECT_EQ(frame.SingleCaptureDir, QString());
+        ASSERT_FALSE(fakes.messages.messages.isEmpty());
         EXPECT_EQ(fakes.messages.messages.last(),
                   QString("保存失敗。保存可能なフォルダを指定してください。"));
         EXPECT_EQ(frame.ToolButton1->ImageIndex(), 0);
     }
     EXPECT_TRUE(grabbed);
     EXPECT_EQ(fakes.messages.messages.size(), 2);
-    EXPECT_FALSE(QFileInfo::exists(QDir::rootPath() + "20250713"));
+    if (!existedBefore) {
+        EXPECT_FALSE(QFileInfo::exists(rootDated));
+    }
 }
 
 TEST_F(SingleCaptureTest, DeletedParentFolderShowsTheMessageAndNoAcknowledgement) {
