@@ -31,8 +31,9 @@ public:
 
     // Replaces the file through a new one, or writes it in place when its folder refuses new
     // files. A link the user made at the path is written through (a missing target is made);
-    // in a folder others can write, another user's entry at the path refuses the write. Throws EPlatformError "<full path> に書き込めません" when the file cannot be written;
-    // the file on the disk is then left as it was.
+    // in a folder others can write, another user's entry at the path refuses the write. Throws
+    // EPlatformError "<full path> に書き込めません" when the file cannot be written; the file on
+    // the disk is then left as it was.
     void UpdateFile();
 
 private:
