@@ -4,11 +4,12 @@
 #include "capture/JpegWriter.h"
 #include "capture/PngWriter.h"
 #include "platform/PlatformError.h"
+#include "platform/SafeFileWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -46,29 +47,56 @@ QString ImageExtension(int saveImgFormat) {
     }
 }
 
+namespace {
+
+ContentWriter ImageWriter(const QImage &picture, int saveImgFormat) {
+    return [&picture, saveImgFormat](QIODevice &out) {
+        try {
+            WriteImage(picture, saveImgFormat, out);
+        } catch (const std::bad_alloc &) {
+            throw EPlatformError(QStringLiteral("Not enough memory."));
+        }
+    };
+}
+
+// The folder part of a path, with its separator, and the file name after it.
+std::pair<QString, QString> SplitFolder(const QString &path) {
+    const qsizetype separator = path.lastIndexOf(QDir::separator());
+    return {path.left(separator + 1), path.mid(separator + 1)};
+}
+
+} // namespace
+
 bool SaveImageAs(const QImage &picture, int saveImgFormat, const QString &path) {
     if (ImageExtension(saveImgFormat).isEmpty())
         return false;
-    // Until commit() everything goes to a temporary file, which the destructor removes on any
-    // way out; the old file of the same name is only replaced by a complete new one. Unbuffered:
-    // the writers hand over large blocks, and a failing write then reports the system's reason.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        ThrowWriteError(path, file.errorString());
+    const auto [folder, name] = SplitFolder(path);
     try {
-        WriteImage(picture, saveImgFormat, file);
+        WriteReplacingFile(folder, name, ImageWriter(picture, saveImgFormat));
     } catch (const EPlatformError &error) {
         ThrowWriteError(path, error.Message());
-    } catch (const std::bad_alloc &) {
-        ThrowWriteError(path, QStringLiteral("Not enough memory."));
     }
-    if (!file.commit())
-        ThrowWriteError(path, file.errorString());
     return true;
 }
 
 QString SaveImageFile(const QImage &picture, int saveImgFormat, const QString &folder,
                       const QString &timeStamp) {
-    const QString path = folder + timeStamp + ImageExtension(saveImgFormat);
-    return SaveImageAs(picture, saveImgFormat, path) ? path : QString();
+    const QString extension = ImageExtension(saveImgFormat);
+    if (extension.isEmpty())
+        return {};
+    const QString path = folder + timeStamp + extension;
+    const auto [fileFolder, baseName] = SplitFolder(folder + timeStamp);
+    // A clock set back or two pictures in one millisecond repeat a name: "_1", "_2", ... keep
+    // every earlier picture.
+    const auto nameForTry = [&baseName, &extension](int tries) {
+        return tries == 0 ? baseName + extension
+                          : baseName + u'_' + QString::number(tries) + extension;
+    };
+    try {
+        const QString name =
+            WriteNewFile(fileFolder, nameForTry, ImageWriter(picture, saveImgFormat));
+        return fileFolder + name;
+    } catch (const EPlatformError &error) {
+        ThrowWriteError(path, error.Message());
+    }
 }

@@ -11,12 +11,16 @@ QString ImageExtension(int saveImgFormat);
 
 // Writes picture to exactly path in the format of the code, atomically (a temporary file in the
 // same folder, then renamed over the name): a failure leaves no partial file and keeps an existing
-// file of that name intact; otherwise such a file is replaced. Returns false, writing nothing, for
+// entry of that name intact; otherwise that entry is replaced (a link there is not followed). For
+// the tools that write to a path their user names. Returns false, writing nothing, for
 // a code that writes nothing. On failure throws EPlatformError whose text holds the full native
 // path and the system's reason.
 bool SaveImageAs(const QImage &picture, int saveImgFormat, const QString &path);
 
-// Writes picture as folder + timeStamp + extension (joined with no separator added) with
-// SaveImageAs and returns that path, or returns "" for a code that writes nothing.
+// Writes picture as a new file folder + timeStamp + extension (joined with no separator added),
+// atomically like SaveImageAs, and returns its path, or returns "" for a code that writes nothing.
+// An existing entry of that name (a picture, a link, anything) is never followed nor replaced: the
+// picture then takes the first free name timeStamp + "_1", "_2", ... + extension. Failures throw
+// as SaveImageAs does, naming folder + timeStamp + extension.
 QString SaveImageFile(const QImage &picture, int saveImgFormat, const QString &folder,
                       const QString &timeStamp);

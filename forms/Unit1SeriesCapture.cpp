@@ -28,8 +28,7 @@ void TForm1::ToolButton5Click(QObject *) {
     }
     const QDateTime now = services_.clock.Now();
     if (SaveSeriesCaptureToSubDir)
-        SeriesCaptureDir =
-            AddTrailingBackslash(AddTrailingBackslash(SaveDir_SeriesCapture) + RunFolderName(now));
+        SeriesCaptureDir = DatedFolder(SaveDir_SeriesCapture, RunFolderName(now));
     SetSeriesButtonsImage(3);
     SeriesStartTime = services_.clock.Now();
     Timer1->SetInterval(AutoSaveIntarval);

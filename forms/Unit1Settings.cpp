@@ -36,16 +36,20 @@ const SettingKey kSettingKeys[] = {
 };
 constexpr int kReadKeyCount = 12;
 
+// A default folder under the working folder; none when the working folder is gone.
+QString DefaultFolder(const QString &workingFolder, const QString &name) {
+    return workingFolder.isEmpty() ? QString() : workingFolder + name + QDir::separator();
+}
+
 // The defaults of the members, as the frame holds them before the file is read.
 void SetDefaults(TForm1 &form, const QString &workingFolder) {
     form.IncldCntrlArea_SnglCapture = false;
     form.IncldCntrlArea_SeriesCapture = false;
-    form.SaveDir_SnglCapture = workingFolder + QStringLiteral("SingleImg") + QDir::separator();
+    form.SaveDir_SnglCapture = DefaultFolder(workingFolder, QStringLiteral("SingleImg"));
     form.SaveSingleCaptureToSubDir = true;
-    form.SaveDir_SeriesCapture = workingFolder + QStringLiteral("SeriesImg") + QDir::separator();
+    form.SaveDir_SeriesCapture = DefaultFolder(workingFolder, QStringLiteral("SeriesImg"));
     form.SaveSeriesCaptureToSubDir = true;
-    form.SaveDir_ClipboardCapture =
-        workingFolder + QStringLiteral("ClipBrdImg") + QDir::separator();
+    form.SaveDir_ClipboardCapture = DefaultFolder(workingFolder, QStringLiteral("ClipBrdImg"));
     form.SaveImgFormat = 0;
     form.AutoSaveIntarval = 1000;
     form.AutoSavePeriod = 60;
@@ -59,8 +63,7 @@ void TForm1::LoadSettings() {
     SaveDir_SnglCapture.clear();
     SaveDir_SeriesCapture.clear();
     SaveDir_ClipboardCapture.clear();
-    const QString workingFolder =
-        AddTrailingBackslash(QDir::toNativeSeparators(QDir::currentPath()));
+    const QString workingFolder = QDir::toNativeSeparators(WorkingFolder());
     const TIniFile ini(services_.settingsFile);
     // Each key is read with its default; the member holds it until the read replaces it.
     SetDefaults(*this, workingFolder);
@@ -78,9 +81,10 @@ void TForm1::LoadSettings() {
             },
             kSettingKeys[i].member);
     }
-    SaveDir_SnglCapture = EnsureFolder(SaveDir_SnglCapture);
-    SaveDir_SeriesCapture = EnsureFolder(SaveDir_SeriesCapture);
-    SaveDir_ClipboardCapture = EnsureFolder(SaveDir_ClipboardCapture);
+    // A folder typed into the file by hand may lack its separator; file names are appended to it.
+    for (QString *folder :
+         {&SaveDir_SnglCapture, &SaveDir_SeriesCapture, &SaveDir_ClipboardCapture})
+        *folder = EnsureFolder(folder->isEmpty() ? *folder : AddTrailingBackslash(*folder));
 }
 
 void TForm1::SaveSettings() {

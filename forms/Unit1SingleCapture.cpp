@@ -13,8 +13,8 @@ void TForm1::ToolButton1Click(QObject *) {
     QString target = SaveDir_SnglCapture;
     if (SaveSingleCaptureToSubDir) {
         // Named after the day of each press, so captures after midnight go to the new day.
-        SingleCaptureDir = AddTrailingBackslash(AddTrailingBackslash(SaveDir_SnglCapture) +
-                                                DayFolderName(services_.clock.Now()));
+        // No folder set gives no dated folder either, never one at the root.
+        SingleCaptureDir = DatedFolder(SaveDir_SnglCapture, DayFolderName(services_.clock.Now()));
         target = SingleCaptureDir;
     }
     if (!CaptureAndSave(false, IncldCntrlArea_SnglCapture, target))

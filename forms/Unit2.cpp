@@ -4,8 +4,11 @@
 #include "forms/Unit3.h"
 #include "platform/BindClick.h"
 #include "platform/FolderBrowser.h"
+#include "platform/NoLineBreaksValidator.h"
+#include "platform/PlatformError.h"
 #include "platform/Timer.h"
 #include "platform/UiFont.h"
+#include "settings/IniFile.h"
 #include "settings/PathHelpers.h"
 
 #include <QCloseEvent>
@@ -16,6 +19,8 @@ TForm2 *Form2 = nullptr;
 namespace {
 const QString kBrowsePrompt = QStringLiteral("フォルダを指定して下さい。");
 const QString kFontFamily = QStringLiteral("Segoe UI");
+const QString kFolderTooLong = QStringLiteral(
+    "保存先フォルダのパスが長すぎます（%1 文字まで）。短いパスのフォルダを指定してください。");
 } // namespace
 
 TForm2::TForm2(QWidget *owner, FolderBrowser &browser)
@@ -26,6 +31,8 @@ TForm2::TForm2(QWidget *owner, FolderBrowser &browser)
     setFixedSize(size());
     ApplyFonts();
     ConnectHandlers();
+    for (QLineEdit *edit : {Edit1, Edit2, Edit3})
+        edit->setValidator(new NoLineBreaksValidator(edit));
 }
 
 void TForm2::ApplyFonts() {
@@ -131,6 +138,13 @@ void TForm2::BitBtn1Click(QObject *) {
     Form1->SaveSeriesCaptureToSubDir = CheckBox5->isChecked();
 
     for (QLineEdit *edit : {Edit1, Edit2, Edit3}) {
+        edit->setText(NoLineBreaksValidator::Stripped(edit->text()));
+        // The settings file gives back no more than this at the next start: a longer folder
+        // would be cut there and the captures would land in a parent folder.
+        if (AddTrailingBackslash(edit->text()).size() > TIniFile::MaxTextLength) {
+            PointAtUnusableFolder(edit);
+            throw EPlatformError(kFolderTooLong.arg(TIniFile::MaxTextLength));
+        }
         if (EnsureFolder(edit->text()).isEmpty()) {
             PointAtUnusableFolder(edit);
             return;

@@ -15,11 +15,14 @@ public:
         QFileDialog dialog(owner, prompt);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-        // Opened in the starting folder, so choosing at once gives it back; nothing is
-        // preselected when no folder is there.
+        // Opened in the starting folder, so choosing at once gives it back. When no folder is
+        // there it opens where a first browse would, never in the folder browsed last (Qt's
+        // memory, which may belong to another edit).
         const QFileInfo start(startFolder);
         if (!startFolder.isEmpty() && start.isDir())
             dialog.setDirectory(start.absoluteFilePath());
+        else
+            dialog.setDirectory(NeutralFolder());
         CentreOnMonitorOf(dialog, owner);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;
@@ -27,6 +30,11 @@ public:
     }
 
 private:
+    static QString NeutralFolder() {
+        const QString current = QDir::currentPath();
+        return QFileInfo(current).isDir() ? current : QDir::homePath();
+    }
+
     static void CentreOnMonitorOf(QWidget &dialog, const QWidget *owner) {
         const QScreen *monitor = owner ? owner->screen() : dialog.screen();
         if (!monitor)

@@ -1,5 +1,7 @@
 #include "settings/IniDocument.h"
 
+#include "platform/FileNameCodec.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -65,7 +67,11 @@ std::optional<QString> TIniDocument::Value(const QString &section, const QString
     return text;
 }
 
-void TIniDocument::SetValue(const QString &section, const QString &key, const QString &value) {
+void TIniDocument::SetValue(const QString &section, const QString &key, const QString &rawValue) {
+    // A line break would end the entry and start another line (a stray line, or a key of its
+    // own): a value is one line.
+    QString value = rawValue;
+    value.remove(u'\r').remove(u'\n');
     const Lookup found = Find(section, key);
     if (found.value) {
         Replace(*found.value, Encode(value));
@@ -203,8 +209,9 @@ TIniDocument::Span TIniDocument::Trimmed(Span span) const {
 
 QString TIniDocument::Decode(Span span) const {
     const char *at = bytes_.constData() + span.begin;
+    // Folder names that are not valid UTF-8 keep their bytes through the file.
     if (unit_ == 1)
-        return QString::fromUtf8(at, span.end - span.begin);
+        return DecodeFileName(QByteArray::fromRawData(at, span.end - span.begin));
     QString text((span.end - span.begin) / 2, Qt::Uninitialized);
     qFromLittleEndian<char16_t>(at, text.size(), text.data());
     return text;
@@ -212,7 +219,7 @@ QString TIniDocument::Decode(Span span) const {
 
 QByteArray TIniDocument::Encode(const QString &text) const {
     if (unit_ == 1)
-        return text.toUtf8();
+        return EncodeFileName(text);
     QByteArray bytes(text.size() * 2, Qt::Uninitialized);
     qToLittleEndian<char16_t>(text.constData(), text.size(), bytes.data());
     return bytes;

@@ -29,7 +29,8 @@ public:
                                  qsizetype maxLength) const;
 
     // Replaces the text after the key's '='; or adds "key=value" after the section's last entry;
-    // or appends the section with that one key at the end of the text.
+    // or appends the section with that one key at the end of the text. Line breaks in value are
+    // left out: the value stays on the key's line.
     void SetValue(const QString &section, const QString &key, const QString &value);
 
 private:

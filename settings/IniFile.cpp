@@ -1,19 +1,23 @@
 #include "settings/IniFile.h"
 
 #include "platform/PlatformError.h"
+#include "platform/RegularFileRead.h"
+#include "platform/SafeFileWrite.h"
 #include "settings/IniInteger.h"
 #include "settings/OverwriteInPlace.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QIODevice>
 #include <utility>
 
 namespace {
 
-// The longest text value a reader gets, as with the profile functions' usual 2048-unit buffer.
-constexpr qsizetype kMaxTextLength = 2047;
+constexpr qsizetype kMaxTextLength = TIniFile::MaxTextLength;
+
+// Far beyond any settings file a person or this program makes, and still readable in memory: a
+// larger file is taken for something else (a disk image linked there) and left alone.
+constexpr qint64 kMaxFileSize = qint64(1) << 30;
 
 bool FolderRefusesNewFiles(const QString &path) {
     return !QFileInfo(QFileInfo(path).absolutePath()).isWritable();
@@ -22,19 +26,10 @@ bool FolderRefusesNewFiles(const QString &path) {
 } // namespace
 
 TIniFile::TIniFile(QString path) : path_(std::move(path)) {
-    QFile file(path_);
-    if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        unreadable_ = true;
-        return;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        unreadable_ = true;
-        return;
-    }
-    document_ = TIniDocument(std::move(bytes));
+    RegularFileRead read = ReadRegularFile(path_, kMaxFileSize);
+    unreadable_ = read.outcome == RegularFileRead::Unreadable;
+    if (read.outcome == RegularFileRead::Read)
+        document_ = TIniDocument(std::move(read.bytes));
 }
 
 bool TIniFile::ReadBool(const QString &section, const QString &key, bool def) const {
@@ -68,23 +63,30 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
 void TIniFile::UpdateFile() {
     if (!pending_)
         return;
-    if (!unreadable_) {
-        const QByteArray &bytes = document_.Bytes();
-        // Unbuffered: a buffered write fails only inside commit(), which then still puts the
-        // cut-off file in place of the old one.
-        QSaveFile file(path_);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            if (file.write(bytes) == bytes.size() && file.commit()) {
-                pending_ = false;
-                return;
-            }
-        } else if (FolderRefusesNewFiles(path_) && QFileInfo(path_).isWritable() &&
-                   OverwriteInPlace(path_, bytes)) {
-            // A writable file in a folder that is not writable is still written, in place.
-            pending_ = false;
-            return;
-        }
+    if (!unreadable_ && WriteThroughOwnLinks()) {
+        pending_ = false;
+        return;
     }
     const QString fullPath = QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath());
     throw EPlatformError(QStringLiteral("%1 に書き込めません").arg(fullPath));
+}
+
+bool TIniFile::WriteThroughOwnLinks() const {
+    const QByteArray &bytes = document_.Bytes();
+    FileLocation target;
+    try {
+        // A link the user made (a settings file kept elsewhere) is written through, and its
+        // target made when it is missing.
+        target = LocateOwnFile(path_);
+        WriteReplacingFile(target.folder, target.name, [&bytes](QIODevice &out) {
+            if (out.write(bytes) != bytes.size())
+                throw EPlatformError(out.errorString());
+        });
+        return true;
+    } catch (const EPlatformError &) {
+        // A writable file in a folder that is not writable is still written, in place.
+        const QString located = target.folder + target.name;
+        return !target.name.isEmpty() && FolderRefusesNewFiles(located) &&
+               QFileInfo(located).isWritable() && OverwriteInPlace(located, bytes);
+    }
 }

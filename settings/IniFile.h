@@ -9,7 +9,13 @@
 // once, atomically, or none of them.
 class TIniFile {
 public:
-    explicit TIniFile(QString path); // reads the file if there is one; never creates or changes it
+    // The longest text a read gives back, as with the profile functions' usual 2048-unit buffer.
+    static constexpr qsizetype MaxTextLength = 2047;
+
+    // Reads the file if there is one; never creates or changes it. Anything but a regular file of
+    // at most 1 GiB (or a link to one) is unreadable, without waiting on it: the defaults apply,
+    // and the file is never written over.
+    explicit TIniFile(QString path);
 
     QString FileName() const { return path_; }
 
@@ -24,11 +30,15 @@ public:
     void WriteString(const QString &section, const QString &key, const QString &value);
 
     // Replaces the file through a new one, or writes it in place when its folder refuses new
-    // files. Throws EPlatformError "<full path> に書き込めません" when the file cannot be written;
-    // the file on the disk is then left as it was.
+    // files. A link the user made at the path is written through (a missing target is made);
+    // in a folder others can write, another user's entry at the path refuses the write. Throws
+    // EPlatformError "<full path> に書き込めません" when the file cannot be written; the file on
+    // the disk is then left as it was.
     void UpdateFile();
 
 private:
+    bool WriteThroughOwnLinks() const;
+
     QString path_;
     TIniDocument document_;
     bool unreadable_ = false; // the file exists but could not be read: never overwrite it

@@ -1,7 +1,12 @@
 #include "settings/OverwriteInPlace.h"
 
+#include "platform/FileNameCodec.h"
+
 #include <QFile>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -12,10 +17,23 @@ bool WriteAt(QFile &file, qint64 offset, const char *data, qint64 size) {
 } // namespace
 
 bool OverwriteInPlace(const QString &path, const QByteArray &bytes) {
-    // Read-write does not truncate; unbuffered, so that every failing write shows at once.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    // Only the regular file at path itself: never through a link, never a FIFO or a device.
+    const int fd = ::open(EncodeFileName(path).constData(),
+                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    // Read-write does not truncate; unbuffered, so that every failing write shows at once.
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
+                   QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     const qint64 oldSize = file.size();
     const qint64 newSize = bytes.size();
     if (newSize > oldSize &&

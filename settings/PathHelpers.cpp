@@ -1,8 +1,9 @@
 #include "settings/PathHelpers.h"
 
+#include "platform/FileNameCodec.h"
+
 #include <QDir>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 
 namespace {
@@ -11,12 +12,9 @@ QChar NativeSeparator() {
     return QDir::separator();
 }
 
-std::optional<std::filesystem::path> ToFileSystemPath(const QString &path) {
-    try {
-        return std::filesystem::path(path.toStdU16String());
-    } catch (const std::exception &) {
-        return std::nullopt; // not representable as a file name here (a lone surrogate)
-    }
+// The bytes the file system knows the path by, also for names that are not valid UTF-8.
+std::filesystem::path ToFileSystemPath(const QString &path) {
+    return std::filesystem::path(EncodeFileName(path).toStdString());
 }
 
 } // namespace
@@ -28,18 +26,31 @@ QString AddTrailingBackslash(const QString &path) {
 bool DirectoryExists(const QString &path) {
     if (path.isEmpty())
         return false;
-    const auto folder = ToFileSystemPath(path);
     std::error_code ignored;
-    return folder && std::filesystem::is_directory(*folder, ignored);
+    return std::filesystem::is_directory(ToFileSystemPath(path), ignored);
 }
 
 QString EnsureFolder(const QString &path) {
     if (DirectoryExists(path))
         return path;
-    const auto folder = ToFileSystemPath(path);
-    if (!folder || path.isEmpty())
+    if (path.isEmpty())
         return {};
     std::error_code ignored;
-    std::filesystem::create_directory(*folder, ignored); // one level: the parent must exist
+    std::filesystem::create_directory(ToFileSystemPath(path), ignored); // one level only
     return DirectoryExists(path) ? path : QString();
+}
+
+QString WorkingFolder() {
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    // A working folder that was removed has no path to give (ENOENT): no folder at all, rather
+    // than the root that an empty text with a separator added would name.
+    if (error || current.empty())
+        return {};
+    return AddTrailingBackslash(DecodeFileName(QByteArray::fromStdString(current.native())));
+}
+
+QString DatedFolder(const QString &folder, const QString &dateName) {
+    return folder.isEmpty() ? QString()
+                            : AddTrailingBackslash(AddTrailingBackslash(folder) + dateName);
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+// Paths are text as DecodeFileName gives it: names that are not valid UTF-8 keep their bytes.
+
 // The path with the platform's folder separator at its end ("/" on Linux, "\" on Windows); the
 // empty path becomes the separator alone.
 QString AddTrailingBackslash(const QString &path);
@@ -13,3 +15,11 @@ bool DirectoryExists(const QString &path);
 // or when one level of folder can be made there; else the empty string. Relative paths are taken
 // from the current directory.
 QString EnsureFolder(const QString &path);
+
+// The process's current directory with a separator at its end, its name kept as the file system
+// has it; the empty string when it has no path any more (it was removed).
+QString WorkingFolder();
+
+// folder + separator + dateName + separator, with exactly one separator between them; the empty
+// string for an empty folder, which names no folder (never the root).
+QString DatedFolder(const QString &folder, const QString &dateName);

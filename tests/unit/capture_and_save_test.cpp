@@ -5,7 +5,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QPainter>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -147,14 +150,16 @@ TEST_F(CaptureAndSaveTest, FolderWithoutTrailingSeparatorIsJoinedUnchanged) {
     EXPECT_TRUE(QFileInfo::exists(cwd.File("Shots20250713_142305_045.png")));
 }
 
-TEST_F(CaptureAndSaveTest, SameTimeStampReplacesTheEarlierFile) {
+// A repeated time stamp (the clock set back) never costs the earlier picture.
+TEST_F(CaptureAndSaveTest, SameTimeStampKeepsBothPictures) {
     frame.SaveImgFormat = 1;
     EXPECT_TRUE(frame.CaptureAndSave(false, false, shots));
     fakes.screen.screen.fill(Qt::red);
     EXPECT_TRUE(frame.CaptureAndSave(false, false, shots));
-    const QStringList files = FilesIn(shots);
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_EQ(QImage(files[0]).pixel(3, 3), qRgb(255, 0, 0));
+    EXPECT_EQ(FilesIn(shots), (QStringList{shots + "20250713_142305_045.bmp",
+                                           shots + "20250713_142305_045_1.bmp"}));
+    EXPECT_NE(QImage(shots + "20250713_142305_045.bmp").pixel(3, 3), qRgb(255, 0, 0));
+    EXPECT_EQ(QImage(shots + "20250713_142305_045_1.bmp").pixel(3, 3), qRgb(255, 0, 0));
 }
 
 TEST_F(CaptureAndSaveTest, AreaWithoutPixelsWritesNothingAndKeepsTheReference) {
@@ -172,15 +177,25 @@ TEST_F(CaptureAndSaveTest, AreaWithoutPixelsWritesNothingAndKeepsTheReference) {
 }
 
 TEST_F(CaptureAndSaveTest, WriteErrorIsRaisedWithThePathAndTheStripComesBack) {
-    // A folder name that exists as a directory cannot be replaced by a file of that name.
-    QDir().mkpath(shots + "20250713_142305_045.png");
+    // A file size limit makes the write fail with its reason (not the signal), root or not.
+    frame.SaveImgFormat = 1;
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit previous = limit;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::optional<QString> message;
     try {
         frame.CaptureAndSave(false, true, shots);
-        FAIL() << "expected a write error";
     } catch (const EPlatformError &error) {
-        EXPECT_TRUE(error.Message().contains("20250713_142305_045.png"))
-            << error.Message().toStdString();
+        message = error.Message();
     }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(message.has_value()) << "expected a write error";
+    EXPECT_TRUE(message->contains("20250713_142305_045.bmp")) << message->toStdString();
+    EXPECT_TRUE(FilesIn(shots).isEmpty());
     EXPECT_TRUE(frame.Panel3->isVisible());
 }
 

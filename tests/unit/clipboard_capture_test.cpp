@@ -217,4 +217,14 @@ TEST_F(ClipboardCaptureTest, SwitchFlipsTheImagesOnBothToolbars) {
     EXPECT_EQ(fakes.shell.opened, QStringList{clips});
 }
 
+TEST_F(ClipboardCaptureTest, PicturesArrivingInOneMillisecondAreAllKept) {
+    frame.ToolButton8Click(nullptr);
+    fakes.clipboard.picture = picture;
+    for (int i = 0; i < 3; ++i)
+        Notify();
+    EXPECT_EQ(Files(), (QStringList{"20250713_142305_045.png", "20250713_142305_045_1.png",
+                                    "20250713_142305_045_2.png"}));
+    EXPECT_TRUE(fakes.messages.messages.isEmpty());
+}
+
 } // namespace

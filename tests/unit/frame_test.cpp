@@ -1,12 +1,16 @@
 #include "support/FormFixture.h"
 
+#include "platform/FileNameCodec.h"
 #include "platform/Timer.h"
 
 #include <QFileInfo>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -198,6 +202,113 @@ TEST_F(FrameTest, ToolbarsCarryTheirHintsAndStartImages) {
     for (int i = 0; i < items.size(); ++i)
         EXPECT_EQ(items[i]->x(), lefts[i]) << items[i]->objectName().toStdString();
     EXPECT_EQ(frame.ToolBar1->toolTip(), QString("Tessora"));
+}
+
+// Restores the current directory on every way out of a test.
+class CurrentDirGuard {
+public:
+    CurrentDirGuard() : fd_(open(".", O_RDONLY | O_DIRECTORY)) {}
+    ~CurrentDirGuard() {
+        if (fd_ >= 0) {
+            (void)!fchdir(fd_);
+            close(fd_);
+        }
+    }
+
+private:
+    int fd_;
+};
+
+void PutFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A folder typed into the file by hand may lack its separator: file names must still go inside.
+TEST(FrameSettingsTest, FolderSettingsReadWithoutASeparatorGetOne) {
+    ScopedTempCurrentDir cwd;
+    const QString base = QDir::toNativeSeparators(cwd.Path());
+    ASSERT_TRUE(QDir(cwd.Path()).mkdir("shots"));
+    PutFile(cwd.File("tessora.ini"), "[Capture]\nSaveDir_SnglCapture=" + base.toUtf8() +
+                                         "/shots\nSaveDir_SeriesCapture=" + base.toUtf8() +
+                                         "/series/\nSaveDir_ClipboardCapture=clips\n");
+    FrameFixture fixture(cwd.File("tessora.ini"));
+    EXPECT_EQ(fixture.frame->SaveDir_SnglCapture, base + "/shots/");
+    EXPECT_EQ(fixture.frame->SaveDir_SeriesCapture, base + "/series/");
+    EXPECT_EQ(fixture.frame->SaveDir_ClipboardCapture, "clips/");
+    fixture.frame->SaveSingleCaptureToSubDir = false;
+    fixture.fakes.screen.screen = QImage(64, 64, QImage::Format_RGB32);
+    fixture.frame->show();
+    fixture.frame->ToolButton1Click(nullptr);
+    EXPECT_EQ(QDir(cwd.File("shots")).entryList(QDir::Files),
+              QStringList{"20250713_142305_045.png"});
+    EXPECT_FALSE(QFileInfo::exists(cwd.File("shots20250713_142305_045.png")));
+}
+
+// A working folder removed before the start is no folder: the defaults stay unset instead of
+// naming folders at the root, and a single capture reports the unusable folder.
+TEST(FrameSettingsTest, RemovedWorkingFolderLeavesTheDefaultFoldersUnset) {
+    CurrentDirGuard guard;
+    QTemporaryDir keep;
+    const QString settings = keep.filePath("tessora.ini");
+    const QByteArray gone = QFile::encodeName(keep.filePath("gone"));
+    ASSERT_EQ(mkdir(gone.constData(), 0700), 0);
+    ASSERT_EQ(chdir(gone.constData()), 0);
+    ASSERT_EQ(rmdir(gone.constData()), 0);
+    // What the fault would make at the root is removed again; what was there stays.
+    struct RemoveWhatTheFaultMade {
+        QStringList made;
+        RemoveWhatTheFaultMade() {
+            for (const char *name : {"SingleImg", "SeriesImg", "ClipBrdImg", "20250713"}) {
+                if (!QFileInfo::exists(QDir::rootPath() + name))
+                    made << QDir::rootPath() + name;
+            }
+        }
+        ~RemoveWhatTheFaultMade() {
+            for (const QString &path : made)
+                QDir(path).removeRecursively();
+        }
+    } cleanup;
+    FrameFixture fixture(settings);
+    TForm1 &frame = *fixture.frame;
+    EXPECT_EQ(frame.SaveDir_SnglCapture, QString());
+    EXPECT_EQ(frame.SaveDir_SeriesCapture, QString());
+    EXPECT_EQ(frame.SaveDir_ClipboardCapture, QString());
+    fixture.fakes.screen.screen = QImage(64, 64, QImage::Format_RGB32);
+    frame.show();
+    frame.ToolButton1Click(nullptr); // with the dated subfolder on
+    EXPECT_EQ(fixture.fakes.messages.messages,
+              QStringList{"保存失敗。保存可能なフォルダを指定してください。"});
+    for (const QString &path : cleanup.made)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+}
+
+// A working folder whose name is not valid UTF-8 keeps its bytes: the default folders are made in
+// it and the captures land there.
+TEST(FrameSettingsTest, WorkingFolderNotValidUtf8HoldsTheDefaultFoldersAndTheCaptures) {
+    CurrentDirGuard guard;
+    QTemporaryDir keep;
+    const QByteArray odd = QFile::encodeName(keep.path()) + "/caf\xE9";
+    ASSERT_EQ(mkdir(odd.constData(), 0700), 0);
+    ASSERT_EQ(chdir(odd.constData()), 0);
+    const QString settings = keep.filePath("tessora.ini");
+    {
+        FrameFixture fixture(settings);
+        TForm1 &frame = *fixture.frame;
+        EXPECT_EQ(EncodeFileName(frame.SaveDir_SnglCapture), odd + "/SingleImg/");
+        EXPECT_EQ(EncodeFileName(frame.SaveDir_ClipboardCapture), odd + "/ClipBrdImg/");
+        fixture.fakes.screen.screen = QImage(64, 64, QImage::Format_RGB32);
+        frame.show();
+        frame.ToolButton1Click(nullptr);
+        EXPECT_TRUE(fixture.fakes.messages.messages.isEmpty());
+        fixture.Destroy(); // writes the settings file
+    }
+    struct stat info {};
+    EXPECT_EQ(stat((odd + "/SingleImg/20250713/20250713_142305_045.png").constData(), &info), 0);
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("SaveDir_SnglCapture=" + odd + "/SingleImg/\n"));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -115,12 +116,95 @@ TEST_F(SaveImageFileTest, SaveImageAsWritesExactlyThePathGiven) {
     EXPECT_EQ(Entries(Folder()), QStringList{"shot.image"});
 }
 
-TEST_F(SaveImageFileTest, ReplacesAFileOfTheSameName) {
-    const QString path = Folder() + kStamp + ".png";
-    WriteContents(path, "older capture");
-    EXPECT_EQ(SaveImageFile(Picture(), 0, Folder(), kStamp), path);
-    EXPECT_TRUE(Contents(path).startsWith("\x89PNG\r\n"));
-    EXPECT_EQ(Entries(Folder()), QStringList{kStamp + ".png"});
+// Names repeat when the clock is set back or two pictures share a millisecond; whatever is at a
+// name (an earlier picture, a folder, a link planted by someone else, even one leading nowhere)
+// is neither followed nor replaced: the picture takes the smallest free suffix.
+TEST_F(SaveImageFileTest, TakenNameGetsTheSmallestFreeSuffixAndNothingThereIsTouched) {
+    const QString victim = Folder() + "victim.txt";
+    WriteContents(victim, "the user's own file");
+    WriteContents(Folder() + kStamp + ".png", "older capture");
+    ASSERT_TRUE(QDir().mkdir(Folder() + kStamp + "_1.png"));
+    ASSERT_TRUE(QFile::link(victim, Folder() + kStamp + "_2.png"));
+    ASSERT_TRUE(QFile::link(Folder() + "nowhere.png", Folder() + kStamp + "_3.png"));
+
+    EXPECT_EQ(SaveImageFile(Picture(), 0, Folder(), kStamp), Folder() + kStamp + "_4.png");
+    EXPECT_EQ(SaveImageFile(Picture(), 0, Folder(), kStamp), Folder() + kStamp + "_5.png");
+    // Another format has names of its own.
+    EXPECT_EQ(SaveImageFile(Picture(), 1, Folder(), kStamp), Folder() + kStamp + ".bmp");
+
+    EXPECT_EQ(Contents(Folder() + kStamp + ".png"), "older capture");
+    EXPECT_EQ(Contents(victim), "the user's own file");
+    EXPECT_TRUE(QFileInfo(Folder() + kStamp + "_1.png").isDir());
+    EXPECT_FALSE(QFileInfo::exists(Folder() + "nowhere.png"));
+    for (const char *suffix : {"_4", "_5"}) {
+        const auto decoded = DecodeWithPil(Folder() + kStamp + suffix + ".png");
+        EXPECT_TRUE(decoded.error.isEmpty()) << suffix << decoded.error.toStdString();
+    }
+    EXPECT_EQ(Entries(Folder()),
+              (QStringList{kStamp + ".bmp", kStamp + ".png", kStamp + "_1.png", kStamp + "_2.png",
+                           kStamp + "_3.png", kStamp + "_4.png", kStamp + "_5.png", "victim.txt"}));
+}
+
+// The tools' explicit path is replaced, a link there included, but never written through.
+TEST_F(SaveImageFileTest, SaveImageAsReplacesTheEntryAtThePathWithoutFollowingALink) {
+    const QString victim = Folder() + "victim.txt";
+    WriteContents(victim, "the user's own file");
+    ASSERT_TRUE(QFile::link(victim, Folder() + "shot.png"));
+    WriteContents(Folder() + "older.png", "older capture");
+    QFile::setPermissions(Folder() + "older.png", QFile::ReadOwner | QFile::WriteOwner);
+
+    EXPECT_TRUE(SaveImageAs(Picture(), 0, Folder() + "shot.png"));
+    EXPECT_TRUE(SaveImageAs(Picture(), 0, Folder() + "older.png"));
+
+    EXPECT_EQ(Contents(victim), "the user's own file");
+    EXPECT_FALSE(QFileInfo(Folder() + "shot.png").isSymLink());
+    EXPECT_TRUE(Contents(Folder() + "shot.png").startsWith("\x89PNG\r\n"));
+    EXPECT_TRUE(Contents(Folder() + "older.png").startsWith("\x89PNG\r\n"));
+    EXPECT_EQ(QFile::permissions(Folder() + "older.png"),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(Entries(Folder()), (QStringList{"older.png", "shot.png", "victim.txt"}));
+}
+
+// A killed writer leaves its hidden temporary file; the next write into the folder removes such
+// files, and only those: names of exactly that form that are this user's regular files, not held
+// by a running writer.
+TEST_F(SaveImageFileTest, FirstWriteIntoAFolderRemovesAbandonedTemporaryFilesOnly) {
+    const QString victim = Folder() + "victim.txt";
+    WriteContents(victim, "the user's own file");
+    const QString abandoned = ".tessora-a1B2c3D4e5F6.tmp";
+    const QStringList kept = {
+        ".tessora-heldByWriter.tmp", // locked below, as a running writer holds it
+        ".tessora-short.tmp",        ".tessora-a1B2c3D4e5F6.tmp.png", "tessora-a1B2c3D4e5F6.tmp",
+        ".tessora-a1B2c3D4e5F_.tmp", ".tessora-isAFolder000.tmp",     ".tessora-isALink00000.tmp",
+        ".tessora-hardLink0000.tmp", ".tessora-othersFile00.tmp",
+    };
+    WriteContents(Folder() + abandoned, "half a picture");
+    for (const QString &name : {kept[0], kept[1], kept[2], kept[3], kept[4]})
+        WriteContents(Folder() + name, "not ours to remove");
+    ASSERT_TRUE(QDir().mkdir(Folder() + kept[5]));
+    ASSERT_TRUE(QFile::link(victim, Folder() + kept[6]));
+    ASSERT_EQ(::link(QFile::encodeName(victim).constData(),
+                     QFile::encodeName(Folder() + kept[7]).constData()),
+              0);
+    WriteContents(Folder() + kept[8], "another user's");
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(Folder() + kept[8]).constData(), 65534, 65534), 0);
+    }
+    QFile held(Folder() + kept[0]);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+
+    SaveImageFile(Picture(), 1, Folder(), kStamp);
+
+    QStringList expected = kept;
+    if (!root) // without root the file cannot be given to another user: it is ours, and goes
+        expected.removeOne(kept[8]);
+    expected << kStamp + ".bmp"
+             << "victim.txt";
+    expected.sort();
+    EXPECT_EQ(Entries(Folder()), expected);
+    EXPECT_EQ(Contents(victim), "the user's own file");
 }
 
 // Every failure throws a text with the full path and the reason, leaves no partial or temporary

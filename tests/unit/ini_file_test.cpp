@@ -1,11 +1,14 @@
 #include "platform/PlatformError.h"
 #include "settings/IniFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -338,6 +341,171 @@ TEST_F(IniFileTest, FileThatCannotBeWrittenRaisesTheError) {
     relative.WriteBool(kSection, "B", true);
     ExpectWriteError(relative, QFileInfo(Path("missing/settings.ini")).absoluteFilePath());
     ASSERT_TRUE(QDir::setCurrent(previous));
+}
+
+// A value is one line: a pasted line break would start a stray line or a key of its own.
+TEST_F(IniFileTest, LineBreaksInAValueNeverReachTheFileAsLines) {
+    TIniFile ini = FileWith("[Capture]\nSaveDir=/old/\nN=1\n");
+    ini.WriteString(kSection, "SaveDir", "/pics\r\nThresholdSimilarity=5\n");
+    ini.WriteString(kSection, "New", "a\rb\n");
+    ini.UpdateFile();
+    EXPECT_EQ(Get(Path()), "[Capture]\nSaveDir=/picsThresholdSimilarity=5\nN=1\nNew=ab\n");
+    const TIniFile reread(Path());
+    EXPECT_EQ(reread.ReadInteger(kSection, "ThresholdSimilarity", -1), -1);
+}
+
+// Folder names that are not valid UTF-8 come back to the same bytes, in UTF-8 and UTF-16 files.
+TEST_F(IniFileTest, BytesThatAreNotUtf8KeepTheirValueThroughReadAndWrite) {
+    const QByteArray folder = "/data/caf\xE9/\xFF\xC3(\xED\xA0\x80/";
+    TIniFile ini = FileWith("[Capture]\nK=" + folder + "\n");
+    const QString value = ini.ReadString(kSection, "K", "DEF");
+    EXPECT_FALSE(value.contains(QChar::ReplacementCharacter));
+    ini.WriteString(kSection, "K", value);
+    ini.WriteString(kSection, "Copy", value);
+    ini.UpdateFile();
+    EXPECT_EQ(Get(Path()), "[Capture]\nK=" + folder + "\nCopy=" + folder + "\n");
+
+    TIniFile utf16 = FileWith(Utf16Le("[Capture]\r\n"));
+    utf16.WriteString(kSection, "K", value);
+    utf16.UpdateFile();
+    EXPECT_EQ(TIniFile(Path()).ReadString(kSection, "K", "DEF"), value);
+}
+
+// The outcome of building a TIniFile for path in a child process, which is killed when it takes
+// longer than the deadline: "blocked", or the defaults it read and whether its write failed.
+QString ReadAndWriteInChild(const QString &path) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        TIniFile ini(path);
+        QByteArray outcome = ini.ReadString(kSection, "K", "DEF").toUtf8() + " " +
+                             QByteArray::number(ini.ReadInteger(kSection, "N", 7));
+        ini.WriteString(kSection, "K", "new");
+        try {
+            ini.UpdateFile();
+            outcome += " written";
+        } catch (const EPlatformError &error) {
+            outcome += error.Message() == path + " に書き込めません" ? " refused" : " other error";
+        }
+        (void)!write(pipeFds[1], outcome.constData(), size_t(outcome.size()));
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    int status = 0;
+    const QDeadlineTimer deadline(30000);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (deadline.hasExpired()) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            close(pipeFds[0]);
+            return "blocked";
+        }
+        QThread::msleep(20);
+    }
+    char buffer[256] = {};
+    const ssize_t got = read(pipeFds[0], buffer, sizeof buffer - 1);
+    close(pipeFds[0]);
+    return got > 0 ? QString::fromUtf8(buffer, got) : QString("child died");
+}
+
+// Only a regular file, or a link to one, of at most 1 GiB is read; anything else is unreadable
+// at once (no waiting on a FIFO, no endless device), gives the defaults and is never written.
+TEST_F(IniFileTest, SettingsThatAreNoBoundedRegularFileAreUnreadableWithoutBlocking) {
+    const QString fifo = Path("fifo.ini");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = Path("huge.ini");
+    {
+        QFile file(huge); // sparse: takes no room on the disk
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize((qint64(1) << 30) + 1));
+    }
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.ini"));
+    const struct {
+        const char *name;
+        QString target; // the file itself when empty, else a link named after the case to it
+    } cases[] = {
+        {"fifo.ini", {}},          {"link-to-fifo.ini", fifo},
+        {"zero.ini", "/dev/zero"}, {"urandom.ini", "/dev/urandom"},
+        {"huge.ini", {}},          {"folder.ini", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Path(c.name);
+        if (!c.target.isEmpty()) {
+            ASSERT_TRUE(QFile::link(c.target, path));
+        }
+        EXPECT_EQ(ReadAndWriteInChild(path), "DEF 7 refused");
+    }
+    EXPECT_EQ(QFileInfo(huge).size(), (qint64(1) << 30) + 1);
+    EXPECT_EQ(QFileInfo(Path("zero.ini")).symLinkTarget(), "/dev/zero");
+}
+
+// A link the user made (settings kept elsewhere) is written through, and a missing target is
+// made, also at the end of a chain of relative links.
+TEST_F(IniFileTest, OwnLinkIsWrittenThroughAndItsMissingTargetMade) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("kept"));
+    ASSERT_TRUE(QFile::link("kept/real.ini", Path("dangling.ini")));
+    ASSERT_EQ(symlink("dangling.ini", QFile::encodeName(Path("chain.ini")).constData()), 0);
+    Put(Path("kept/existing.ini"), "[Other]\nx=1\n");
+    ASSERT_TRUE(QFile::link(Path("kept/existing.ini"), Path("linked.ini")));
+    for (const char *name : {"chain.ini", "linked.ini"}) {
+        SCOPED_TRACE(name);
+        TIniFile ini(Path(name));
+        ini.WriteInteger(kSection, "N", 5);
+        ini.UpdateFile();
+        EXPECT_TRUE(QFileInfo(Path(name)).isSymLink());
+    }
+    EXPECT_EQ(Get(Path("kept/real.ini")), "[Capture]\nN=5\n");
+    EXPECT_EQ(Get(Path("kept/existing.ini")), "[Other]\nx=1\n[Capture]\nN=5\n");
+    EXPECT_TRUE(QFileInfo(Path("dangling.ini")).isSymLink());
+    EXPECT_EQ(QDir(Path("kept")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"existing.ini", "real.ini"}));
+}
+
+// In a folder that others can write, an entry that another user put at the settings file's name
+// (a link to the user's own file, a file of theirs) is neither followed nor replaced; the user's
+// own file there is replaced as usual.
+TEST_F(IniFileTest, EntriesOfOtherUsersInASharedFolderAreNeitherFollowedNorReplaced) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "entries of another user can only be made as root";
+    const QString victim = Path("victim.txt");
+    Put(victim, "the user's own file");
+    const QString shared = Path("shared");
+    const struct {
+        const char *name;
+        mode_t mode;
+    } folders[] = {{"world-writable", 0777}, {"sticky", 01777}, {"group-writable", 0775}};
+    for (const auto &folder : folders) {
+        SCOPED_TRACE(folder.name);
+        const QString at = shared + folder.name;
+        ASSERT_TRUE(QDir().mkdir(at));
+        ASSERT_EQ(chmod(QFile::encodeName(at).constData(), folder.mode), 0);
+        ASSERT_TRUE(QFile::link(victim, at + "/link.ini"));
+        ASSERT_EQ(lchown(QFile::encodeName(at + "/link.ini").constData(), 65534, 65534), 0);
+        Put(at + "/theirs.ini", "[Capture]\nK=theirs\n");
+        ASSERT_EQ(chown(QFile::encodeName(at + "/theirs.ini").constData(), 65534, 65534), 0);
+        Put(at + "/mine.ini", "[Capture]\nK=mine\n");
+        for (const char *name : {"link.ini", "theirs.ini", "mine.ini", "new.ini"}) {
+            SCOPED_TRACE(name);
+            TIniFile ini(at + "/" + name);
+            ini.WriteString(kSection, "K", "new");
+            if (QByteArray(name) == "link.ini" || QByteArray(name) == "theirs.ini")
+                ExpectWriteError(ini, at + "/" + name);
+            else
+                EXPECT_NO_THROW(ini.UpdateFile());
+        }
+        EXPECT_TRUE(QFileInfo(at + "/link.ini").isSymLink());
+        EXPECT_EQ(Get(at + "/theirs.ini"), "[Capture]\nK=theirs\n");
+        EXPECT_EQ(Get(at + "/mine.ini"), "[Capture]\nK=new\n");
+        EXPECT_EQ(Get(at + "/new.ini"), "[Capture]\nK=new\n");
+        EXPECT_EQ(QDir(at).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot |
+                                     QDir::System),
+                  (QStringList{"link.ini", "mine.ini", "new.ini", "theirs.ini"}));
+    }
+    EXPECT_EQ(Get(victim), "the user's own file");
 }
 
 // Permission tests: root ignores permission bits, so as root the operation runs in a child

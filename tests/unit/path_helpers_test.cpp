@@ -1,10 +1,15 @@
 #include "settings/PathHelpers.h"
 
+#include "platform/FileNameCodec.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +83,68 @@ TEST_F(EnsureFolderTest, RelativePathIsMadeUnderTheCurrentDirectory) {
     ASSERT_TRUE(QDir::setCurrent(previous));
     EXPECT_EQ(result, "relative/");
     EXPECT_TRUE(made);
+}
+
+// Bytes that are not UTF-8 get one escape each and come back exactly; valid text is unchanged.
+TEST(FileNameCodec, EveryNameComesBackToItsBytes) {
+    const struct {
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"plain/ascii", "plain/ascii"},
+        {"/ü/日本/😀", "/ü/日本/😀"},
+        {"caf\xE9", QString("caf") + QChar(0xDCE9)},
+        {"\xFF\xFE", QString(QChar(0xDCFF)) + QChar(0xDCFE)},
+        {"\xC3(", QString(QChar(0xDCC3)) + "("},                                  // cut sequence
+        {"\xC0\xAF", QString(QChar(0xDCC0)) + QChar(0xDCAF)},                     // overlong "/"
+        {"\xED\xA0\x80", QString(QChar(0xDCED)) + QChar(0xDCA0) + QChar(0xDC80)}, // a surrogate
+        {"\xF0\x90\x82\x80", QString::fromUtf8("\xF0\x90\x82\x80")}, // U+10080: a real pair
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        EXPECT_EQ(DecodeFileName(c.bytes), c.text);
+        EXPECT_EQ(EncodeFileName(c.text), c.bytes);
+    }
+}
+
+// Restores the current directory on every way out of a test.
+class CurrentDirGuard {
+public:
+    CurrentDirGuard() : fd_(open(".", O_RDONLY | O_DIRECTORY)) {}
+    ~CurrentDirGuard() {
+        if (fd_ >= 0) {
+            (void)!fchdir(fd_);
+            close(fd_);
+        }
+    }
+
+private:
+    int fd_;
+};
+
+TEST(WorkingFolder, KeepsTheFileSystemsBytesAndIsEmptyOnceRemoved) {
+    CurrentDirGuard guard;
+    QTemporaryDir dir;
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/caf\xE9";
+    ASSERT_EQ(mkdir(odd.constData(), 0700), 0);
+    ASSERT_EQ(chdir(odd.constData()), 0);
+    const QString folder = WorkingFolder();
+    EXPECT_EQ(EncodeFileName(folder), odd + "/");
+    EXPECT_TRUE(DirectoryExists(folder));
+    EXPECT_EQ(EnsureFolder(folder + "SingleImg/"), folder + "SingleImg/");
+    struct stat made {};
+    EXPECT_EQ(stat((odd + "/SingleImg").constData(), &made), 0);
+
+    ASSERT_EQ(rmdir((odd + "/SingleImg").constData()), 0);
+    ASSERT_EQ(rmdir(odd.constData()), 0);
+    EXPECT_EQ(WorkingFolder(), QString());
+}
+
+TEST(DatedFolder, JoinsWithOneSeparatorAndNeverNamesTheRoot) {
+    EXPECT_EQ(DatedFolder("/a", "20250713"), "/a/20250713/");
+    EXPECT_EQ(DatedFolder("/a/", "20250713"), "/a/20250713/");
+    EXPECT_EQ(DatedFolder("rel/", "20250713_0905"), "rel/20250713_0905/");
+    EXPECT_EQ(DatedFolder("", "20250713"), QString());
 }
 
 } // namespace

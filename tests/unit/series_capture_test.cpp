@@ -3,8 +3,10 @@
 #include "platform/Timer.h"
 
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -153,16 +155,27 @@ TEST_F(SeriesCaptureTest, OptionSwitchedOnWithoutAnEarlierRunShowsOneBoxAtATime)
 
 TEST_F(SeriesCaptureTest, WriteErrorInATickIsShownAndTheRunGoesOn) {
     frame.SaveSeriesCaptureToSubDir = false;
+    frame.SaveImgFormat = 1;
     frame.ToolButton5Click(nullptr);
-    // A folder in the way of the file's name makes the write fail.
-    QDir().mkpath(series + "20250713_142306_045.png");
+    // A file size limit makes the write fail (with the reason, not the signal), root or not.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit previous = limit;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     Tick(1000);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
     ASSERT_EQ(fakes.messages.exceptions.size(), 1);
-    EXPECT_TRUE(fakes.messages.exceptions[0].contains("20250713_142306_045.png"));
+    EXPECT_TRUE(fakes.messages.exceptions[0].contains("20250713_142306_045.bmp"));
+    EXPECT_FALSE(QFileInfo::exists(series + "20250713_142306_045.bmp"));
     EXPECT_TRUE(frame.SeriesCaptureRunning);
     EXPECT_TRUE(frame.Timer1->Enabled());
     Tick(1000);
-    EXPECT_TRUE(QFileInfo(series + "20250713_142307_045.png").isFile());
+    EXPECT_TRUE(QFileInfo(series + "20250713_142307_045.bmp").isFile());
+    EXPECT_EQ(QDir(series).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"20250713_142307_045.bmp"});
 }
 
 // The box for settings that cannot be written opens while the frame is being destroyed, after the
@@ -197,6 +210,27 @@ TEST_F(SeriesCaptureTest, OpenFolderButtonWithNoFolderShowsTheMessageAndCreatesN
     frame.ToolButton6Click(nullptr);
     EXPECT_EQ(fakes.messages.messages, QStringList{"保存先フォルダを指定してください。"});
     EXPECT_FALSE(QFileInfo::exists(series));
+}
+
+// A clock set back during a run (a correction, the end of summer time) repeats the names of
+// earlier ticks: every picture is kept, the repeated ones under the smallest free suffix.
+TEST_F(SeriesCaptureTest, ClockSetBackDuringARunKeepsEveryPicture) {
+    frame.NotSaveSimilarImage = false;
+    frame.ToolButton5Click(nullptr);
+    for (int tick = 0; tick < 30; ++tick) {
+        if (tick == 20)
+            fakes.clock.Advance(-10000);
+        Tick(1000);
+    }
+    const QStringList files = QDir(frame.SeriesCaptureDir).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files.size(), 30);
+    // Ticks 0..19 wrote 14:23:06..25; ticks 20..29 repeat 14:23:16..25.
+    EXPECT_TRUE(files.contains("20250713_142315_045.png"));
+    EXPECT_FALSE(files.contains("20250713_142315_045_1.png"));
+    EXPECT_TRUE(files.contains("20250713_142316_045_1.png"));
+    EXPECT_TRUE(files.contains("20250713_142325_045_1.png"));
+    EXPECT_FALSE(files.contains("20250713_142325_045_2.png"));
+    EXPECT_TRUE(fakes.messages.messages.isEmpty());
 }
 
 } // namespace

@@ -5,10 +5,13 @@
 #include "forms/Unit3.h"
 #include "platform/NumberBox.h"
 #include "platform/Timer.h"
+#include "settings/PathHelpers.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -589,6 +592,58 @@ TEST_F(SettingsDialogTest, OkRestartsARunningTimerOnlyForANewInterval) {
         }
         frame.Timer1->SetEnabled(false);
     }
+}
+
+// A path copied with its line break, or several lines, must not become a folder named "pics\n"
+// nor reach the settings file as lines of their own.
+TEST_F(SettingsDialogTest, FolderEditsDropLineBreaksOnPasteAndOnOk) {
+    ShowDialog();
+    QGuiApplication::clipboard()->setText(InTemp("pics") + "\r\n");
+    dialog.Edit1->clear();
+    dialog.Edit1->paste();
+    EXPECT_EQ(dialog.Edit1->text(), InTemp("pics"));
+    QGuiApplication::clipboard()->setText("a\nThresholdSimilarity=5");
+    dialog.Edit2->clear();
+    dialog.Edit2->insert(cwd.Path() + "/");
+    dialog.Edit2->paste();
+    EXPECT_EQ(dialog.Edit2->text(), InTemp("aThresholdSimilarity=5"));
+    dialog.Edit3->setText(InTemp("clips") + "\n");
+    dialog.BitBtn1->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(frame.SaveDir_SnglCapture, InTemp("pics") + QDir::separator());
+    EXPECT_EQ(frame.SaveDir_SeriesCapture, InTemp("aThresholdSimilarity=5") + QDir::separator());
+    EXPECT_EQ(frame.SaveDir_ClipboardCapture, InTemp("clips") + QDir::separator());
+    EXPECT_EQ(QDir(cwd.Path()).entryList({"*\n*", "*\r*"}, QDir::AllEntries), QStringList());
+}
+
+// The settings file gives back 2047 characters of a folder: a longer one would be cut at the next
+// start, so OK refuses it with a message and points at it.
+TEST_F(SettingsDialogTest, OkRefusesAFolderLongerThanTheSettingsFileKeeps) {
+    // Nested folders make a path of exactly the limit, separator included.
+    QString parent = cwd.Path();
+    while (parent.size() < 2046 - 200)
+        parent += "/" + QString(180, u'd');
+    ASSERT_TRUE(QDir().mkpath(parent));
+    const QString longest = parent + "/" + QString(2046 - parent.size() - 1, u'e');
+    ASSERT_EQ(AddTrailingBackslash(longest).size(), 2047);
+
+    ShowDialog();
+    dialog.Edit2->setText(longest + "x");
+    dialog.BitBtn1->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(fixture.fakes.messages.exceptions,
+              QStringList{"保存先フォルダのパスが長すぎます（2047 文字まで）。"
+                          "短いパスのフォルダを指定してください。"});
+    EXPECT_EQ(dialog.focusWidget(), dialog.Edit2);
+    EXPECT_EQ(dialog.Edit2->selectedText(), dialog.Edit2->text());
+    EXPECT_FALSE(QFileInfo::exists(longest + "x"));
+    EXPECT_EQ(frame.SaveDir_SeriesCapture, InTemp("SeriesImg") + QDir::separator());
+
+    dialog.Edit2->setText(longest);
+    dialog.BitBtn1->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(frame.SaveDir_SeriesCapture, longest + "/");
+    EXPECT_EQ(fixture.fakes.messages.exceptions.size(), 1);
 }
 
 } // namespace

@@ -72,19 +72,37 @@ TEST_F(SingleCaptureTest, WithTheOptionOffCapturesGoToTheFolderButTheButtonOpens
     EXPECT_EQ(fakes.shell.opened, (QStringList{dated, single}));
 }
 
-TEST_F(SingleCaptureTest, EmptyFolderSettingWithTheOptionOnPointsAtADatedFolderAtTheRoot) {
+// No folder set (it could not be made at start-up) is no folder, with or without the dated
+// subfolder: never a dated folder at the root.
+TEST_F(SingleCaptureTest, EmptyFolderSettingIsUnusableWithOrWithoutTheDatedSubfolder) {
     frame.SaveDir_SnglCapture.clear();
-    // Stop the press at the grab, before anything is created at the real root.
-    fakes.screen.onGrab = [] { throw std::runtime_error("stop before the folder is made"); };
-    EXPECT_THROW(frame.ToolButton1Click(nullptr), std::runtime_error);
-    EXPECT_EQ(frame.SingleCaptureDir, QString(QDir::separator()) + "20250713" + QDir::separator());
-    // With the option off the empty folder cannot be used.
-    fakes.screen.onGrab = nullptr;
-    frame.SaveSingleCaptureToSubDir = false;
-    frame.ToolButton1Click(nullptr);
-    EXPECT_EQ(fakes.messages.messages,
-              QStringList{"保存失敗。保存可能なフォルダを指定してください。"});
-    EXPECT_EQ(frame.ToolButton1->ImageIndex(), 0);
+    const QString rootDated = QDir::rootPath() + "20250713";
+    const bool existedBefore = QFileInfo::exists(rootDated);
+    struct RemoveWhatTheFaultMade {
+        QString path;
+        bool keep;
+        ~RemoveWhatTheFaultMade() {
+            if (!keep)
+                QDir(path).removeRecursively();
+        }
+    } cleanup{rootDated, existedBefore};
+    bool grabbed = false;
+    fakes.screen.onGrab = [&grabbed] { grabbed = true; };
+    for (bool dated : {true, false}) {
+        SCOPED_TRACE(dated);
+        frame.SaveSingleCaptureToSubDir = dated;
+        frame.ToolButton1Click(nullptr);
+        EXPECT_EQ(frame.SingleCaptureDir, QString());
+        ASSERT_FALSE(fakes.messages.messages.isEmpty());
+        EXPECT_EQ(fakes.messages.messages.last(),
+                  QString("保存失敗。保存可能なフォルダを指定してください。"));
+        EXPECT_EQ(frame.ToolButton1->ImageIndex(), 0);
+    }
+    EXPECT_TRUE(grabbed);
+    EXPECT_EQ(fakes.messages.messages.size(), 2);
+    if (!existedBefore) {
+        EXPECT_FALSE(QFileInfo::exists(rootDated));
+    }
 }
 
 TEST_F(SingleCaptureTest, DeletedParentFolderShowsTheMessageAndNoAcknowledgement) {

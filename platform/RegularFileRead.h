@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Reads a file only when it is a regular file (or a link to one) of at most maxSize bytes, without
+// ever blocking: a FIFO, a device (/dev/zero never ends) or a socket is unreadable, not waited on.
+struct RegularFileRead {
+    enum Outcome { Absent, Read, Unreadable } outcome = Absent;
+    QByteArray bytes; // the content when Read
+};
+
+// Absent when nothing is at path (a link leading nowhere included).
+RegularFileRead ReadRegularFile(const QString &path, qint64 maxSize);

@@ -1,0 +1,340 @@
+#include "platform/SafeFileWrite.h"
+
+#include "platform/FileNameCodec.h"
+#include "platform/PlatformError.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+const QByteArray kTempPrefix(".tessora-");
+const QByteArray kTempSuffix(".tmp");
+constexpr int kTempRandomLength = 12;
+// Names tried before giving up: a folder where this many are taken is under attack or broken.
+constexpr int kMaxNameTries = 10000;
+
+[[noreturn]] void ThrowSystemError(int error) {
+    throw EPlatformError(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd = -1) : fd_(fd) {}
+    FileHandle(FileHandle &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileHandle &operator=(FileHandle &&other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    ~FileHandle() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int Get() const { return fd_; }
+    int Release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+bool IsAsciiAlnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsTempName(const char *name) {
+    const QByteArray text(name);
+    if (text.size() != kTempPrefix.size() + kTempRandomLength + kTempSuffix.size() ||
+        !text.startsWith(kTempPrefix) || !text.endsWith(kTempSuffix))
+        return false;
+    for (int i = 0; i < kTempRandomLength; ++i) {
+        if (!IsAsciiAlnum(text[kTempPrefix.size() + i]))
+            return false;
+    }
+    return true;
+}
+
+QByteArray NewTempName() {
+    static const char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    QByteArray name = kTempPrefix;
+    for (int i = 0; i < kTempRandomLength; ++i)
+        name += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+    return name + kTempSuffix;
+}
+
+// Only search permission is needed to make entries in a folder.
+FileHandle OpenFolder(const QString &folder) {
+    const QByteArray path = folder.isEmpty() ? QByteArray(".") : EncodeFileName(folder);
+    const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        ThrowSystemError(errno);
+    return FileHandle(fd);
+}
+
+// A hidden temporary file is abandoned when it is a regular file of this user with no other
+// name, and no writer holds its lock (a killed writer's lock is gone with the process).
+void RemoveIfAbandoned(int folder, const char *name) {
+    const FileHandle file(
+        ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_uid != ::geteuid() || opened.st_nlink != 1)
+        return;
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    // The name must still be that file.
+    struct stat named {};
+    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+        ::unlinkat(folder, name, 0);
+}
+
+// Once per folder and process: a continuous run writes into the same folder many times a second.
+void RemoveLeftoversOnce(int folder, const QString &path) {
+    struct stat info {};
+    if (::fstat(folder, &info) != 0)
+        return;
+    static std::mutex mutex;
+    static std::set<std::tuple<dev_t, ino_t, QString>> cleaned;
+    {
+        const std::lock_guard lock(mutex);
+        if (!cleaned.emplace(info.st_dev, info.st_ino, path).second)
+            return;
+    }
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR *entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent *entry = ::readdir(entries)) {
+        if (IsTempName(entry->d_name))
+            RemoveIfAbandoned(folder, entry->d_name);
+    }
+    ::closedir(entries);
+}
+
+bool StillNamed(int folder, const QByteArray &name, int fd) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 &&
+           ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+bool ProcFdAvailable() {
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+QByteArray ProcPath(int fd) {
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// The temporary file: unnamed where the file system can link one in later, else hidden under a
+// name of the temporary form, which it loses again unless it was given its final name.
+class TempFile {
+public:
+    explicit TempFile(int folder) : folder_(folder) {
+        if (ProcFdAvailable()) {
+            file_ = FileHandle(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+            if (file_.Get() >= 0) {
+                // Held also while it carries a temporary name on its way to replace a file.
+                ::flock(file_.Get(), LOCK_EX | LOCK_NB);
+                return;
+            }
+            // Not every file system has unnamed files; any other error is the folder's.
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                ThrowSystemError(errno);
+        }
+        for (int tries = 0; tries < kMaxNameTries; ++tries) {
+            QByteArray name = NewTempName();
+            file_ =
+                FileHandle(::openat(folder, name.constData(),
+                                    O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (file_.Get() < 0 && errno != EEXIST)
+                ThrowSystemError(errno);
+            // Locked, it is ours until it is named or removed. Another run cleaning the folder
+            // may have caught it in the moment before the lock: then take another name.
+            if (file_.Get() >= 0 && ::flock(file_.Get(), LOCK_EX | LOCK_NB) == 0 &&
+                StillNamed(folder, name, file_.Get())) {
+                name_ = std::move(name);
+                return;
+            }
+        }
+        ThrowSystemError(EEXIST);
+    }
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+    ~TempFile() {
+        if (!name_.isEmpty())
+            ::unlinkat(folder_, name_.constData(), 0);
+    }
+
+    int Fd() const { return file_.Get(); }
+
+    void Write(const ContentWriter &write) {
+        // The handle stays ours; unbuffered, so that every failing write reports its reason.
+        QFile device;
+        if (!device.open(file_.Get(), QIODevice::WriteOnly | QIODevice::Unbuffered,
+                         QFileDevice::DontCloseHandle))
+            throw EPlatformError(device.errorString());
+        write(device);
+        if (::fdatasync(file_.Get()) != 0)
+            ThrowSystemError(errno);
+    }
+
+    // Gives the file the name when no entry has it; errno's value otherwise (EEXIST: taken).
+    int LinkAsNew(const QByteArray &name) {
+        if (name_.isEmpty()) {
+            const QByteArray self = ProcPath(file_.Get());
+            return ::linkat(AT_FDCWD, self.constData(), folder_, name.constData(),
+                            AT_SYMLINK_FOLLOW) == 0
+                       ? 0
+                       : errno;
+        }
+        if (::renameat2(folder_, name_.constData(), folder_, name.constData(), RENAME_NOREPLACE) ==
+            0) {
+            name_.clear();
+            return 0;
+        }
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        // A file system without the no-replace rename: a hard link fails as well on a taken name.
+        if (::linkat(folder_, name_.constData(), folder_, name.constData(), 0) != 0)
+            return errno;
+        return 0; // the temporary name goes with the destructor
+    }
+
+    // Replaces whatever entry is at name; an unnamed file takes a temporary name first.
+    void RenameOver(const QByteArray &name) {
+        for (int tries = 0; name_.isEmpty() && tries < kMaxNameTries; ++tries) {
+            const QByteArray temporary = NewTempName();
+            const int error = LinkAsNew(temporary);
+            if (error == 0)
+                name_ = temporary;
+            else if (error != EEXIST)
+                ThrowSystemError(error);
+        }
+        if (name_.isEmpty())
+            ThrowSystemError(EEXIST);
+        if (::renameat(folder_, name_.constData(), folder_, name.constData()) != 0)
+            ThrowSystemError(errno);
+        name_.clear();
+    }
+
+private:
+    int folder_;
+    FileHandle file_;
+    QByteArray name_; // empty while the file is unnamed or once it has its final name
+};
+
+} // namespace
+
+QString WriteNewFile(const QString &folder, const std::function<QString(int)> &nameForTry,
+                     const ContentWriter &write) {
+    const FileHandle folderHandle = OpenFolder(folder);
+    RemoveLeftoversOnce(folderHandle.Get(), folder);
+    TempFile temp(folderHandle.Get());
+    temp.Write(write);
+    for (int tries = 0; tries < kMaxNameTries; ++tries) {
+        const QString name = nameForTry(tries);
+        const int error = temp.LinkAsNew(EncodeFileName(name));
+        if (error == 0)
+            return name;
+        if (error != EEXIST)
+            ThrowSystemError(error);
+    }
+    ThrowSystemError(EEXIST);
+}
+
+void WriteReplacingFile(const QString &folder, const QString &name, const ContentWriter &write) {
+    const FileHandle folderHandle = OpenFolder(folder);
+    RemoveLeftoversOnce(folderHandle.Get(), folder);
+    const QByteArray encoded = EncodeFileName(name);
+    struct stat old {};
+    const bool replacesFile =
+        ::fstatat(folderHandle.Get(), encoded.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(old.st_mode);
+    // A file made read-only is meant to stay as it is, even where its folder would allow
+    // replacing it.
+    if (replacesFile && ::faccessat(folderHandle.Get(), encoded.constData(), W_OK, AT_EACCESS) != 0)
+        ThrowSystemError(errno);
+    TempFile temp(folderHandle.Get());
+    if (replacesFile && ::fchmod(temp.Fd(), old.st_mode & 07777) != 0)
+        ThrowSystemError(errno);
+    temp.Write(write);
+    temp.RenameOver(encoded);
+}
+
+namespace {
+
+constexpr int kMaxLinkHops = 40; // as the kernel's own limit on links in a path
+
+bool OthersCanChange(const struct stat &folder) {
+    const uid_t user = ::geteuid();
+    return (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+           (folder.st_uid != user && folder.st_uid != 0);
+}
+
+bool Trusted(const struct stat &entry) {
+    return entry.st_uid == ::geteuid() || entry.st_uid == 0;
+}
+
+FileLocation SplitPath(const QString &path) {
+    const qsizetype separator = path.lastIndexOf(u'/');
+    return {path.left(separator + 1), path.mid(separator + 1)};
+}
+
+QString ReadLink(int folder, const QByteArray &name) {
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlinkat(folder, name.constData(), target.data(), target.size());
+    if (length < 0)
+        ThrowSystemError(errno);
+    if (length >= target.size())
+        ThrowSystemError(ENAMETOOLONG);
+    target.truncate(length);
+    return DecodeFileName(target);
+}
+
+} // namespace
+
+FileLocation LocateOwnFile(const QString &path) {
+    FileLocation location = SplitPath(path);
+    for (int hops = 0; hops < kMaxLinkHops; ++hops) {
+        const FileHandle folder = OpenFolder(location.folder);
+        const QByteArray name = EncodeFileName(location.name);
+        struct stat folderInfo {};
+        struct stat entry {};
+        if (::fstat(folder.Get(), &folderInfo) != 0)
+            ThrowSystemError(errno);
+        if (::fstatat(folder.Get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                return location;
+            ThrowSystemError(errno);
+        }
+        const bool shared = OthersCanChange(folderInfo);
+        if (S_ISLNK(entry.st_mode) && Trusted(entry)) {
+            const QString target = ReadLink(folder.Get(), name);
+            location = SplitPath(target.startsWith(u'/') ? target : location.folder + target);
+            continue;
+        }
+        if (shared && (!S_ISREG(entry.st_mode) || entry.st_uid != ::geteuid()))
+            ThrowSystemError(EPERM);
+        return location;
+    }
+    ThrowSystemError(ELOOP);
+}
