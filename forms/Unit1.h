@@ -96,6 +96,10 @@ public:
     // Runs a handler so that an error it raises is shown in the standard error box.
     void Handle(const std::function<void()> &handler);
 
+    // Writes every setting to the settings file at once, all or none; raises the write error.
+    // At exit FormDestroy calls it; a session's logout and a lost X server call it too.
+    void SaveSettings();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -110,7 +114,6 @@ private:
     void ConnectHandlers();
     void LeaveClipboardChain();
     void LoadSettings();
-    void SaveSettings();
     void AlignStrip();
     void UpdateMask();
     void ApplyStripLook(int height, const QColor &colour);
