@@ -108,7 +108,9 @@ class InstalledPackageTest(unittest.TestCase):
         desktop = self.installed("share", "applications", f"{APP_ID}.desktop")
         metainfo = self.installed("share", "metainfo", f"{APP_ID}.metainfo.xml")
         result = run("desktop-file-validate", desktop, check=False)
-        self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        # Hints may remain: two main categories (Graphics and Utility) are asked for on purpose.
+        self.assertNotRegex(result.stdout + result.stderr, r"(error|warning):")
         result = run("appstreamcli", "validate", "--no-net", "--pedantic", metainfo, check=False)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         with open(desktop) as f:

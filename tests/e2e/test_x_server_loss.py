@@ -11,9 +11,19 @@ from test_session_end import confirm_bmp_format
 
 
 def x_server_pid():
-    number = os.environ["DISPLAY"].lstrip(":").split(".")[0]
-    with open(f"/tmp/.X{number}-lock") as lock:
-        return int(lock.read().strip())
+    """The Xvfb process serving $DISPLAY."""
+    display = ":" + os.environ["DISPLAY"].lstrip(":").split(".")[0]
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                args = f.read().decode(errors="replace").split("\0")
+        except OSError:
+            continue
+        if os.path.basename(args[0]) == "Xvfb" and display in args[1:]:
+            return int(entry)
+    raise AssertionError(f"no Xvfb serves {display}")
 
 
 class XServerLossTest(unittest.TestCase):
