@@ -88,11 +88,11 @@ class InstalledPackageTest(unittest.TestCase):
     def installed(self, *parts):
         return os.path.join(self.root, "usr", *parts)
 
-    def test_lintian_finds_no_error(self):
-        result = subprocess.run(["lintian", "--fail-on", "error", "--no-tag-display-limit", self.deb],
+    def test_lintian_finds_no_error_nor_warning(self):
+        result = subprocess.run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit", self.deb],
                                 capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertNotRegex(result.stdout, r"(?m)^E: ")
+        self.assertNotRegex(result.stdout, r"(?m)^[EW]: ")
 
     def test_the_package_names_its_dependencies(self):
         fields = run("dpkg-deb", "-f", self.deb, "Package", "Version", "Architecture", "Depends").stdout
