@@ -42,7 +42,7 @@ TEST_F(SettingsPlaceTest, APortableCopyKeepsItsSettingsBesideItselfAndUsesTheWor
 
 TEST_F(SettingsPlaceTest, ACopyInASystemFolderUsesTheUsersFoldersWhateverItMayWrite) {
     Touch("system/bin/tessora.ini"); // even a file left there by someone is not this user's
-    const std::optional<QString> configFile = Path("home/.config/tessora/tessora.ini");
+    const QString configFile = Path("home/.config/tessora/tessora.ini");
     const QString picturesRoot = Path("home/Pictures/Tessora/");
     for (const char *executable : {"system/bin/tessora", "linked-bin/tessora"}) {
         SCOPED_TRACE(executable);
