@@ -37,18 +37,20 @@ def make_readable_by_all(path):
 class InstalledTessora(Tessora):
     """The installed program, started by a user from the read-only root, in that user's home."""
 
-    def __init__(self, program, home, env):
+    def __init__(self, program, home, env, as_user=True, command=None):
         self.dir = tempfile.mkdtemp(prefix="tessora-installed-run-")
         self.bin = program
         self.cwd = home
         self.env = env
+        self.as_user = as_user
+        self.command = command or [program]
         self.proc = None
 
     def start(self):
         self.kill()
         uid, gid = runner_ids()
-        command = [self.bin]
-        if os.geteuid() == 0:
+        command = self.command
+        if self.as_user and os.geteuid() == 0:
             command = ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups"] + command
         self.log = open(os.path.join(self.dir, "log.txt"), "w")
         self.proc = subprocess.Popen(command, cwd=self.cwd, env=self.env, stdout=self.log,
@@ -137,6 +139,38 @@ class InstalledPackageTest(unittest.TestCase):
             self._run_twice_as_a_user(home)
         finally:
             shutil.rmtree(home, ignore_errors=True)
+
+    def test_root_running_it_from_a_system_folder_writes_nothing_there(self):
+        if os.geteuid() != 0:
+            self.skipTest("only root may write a system folder")
+        work = tempfile.mkdtemp(prefix="tessora-root-run-")
+        try:
+            self._run_as_root_from_usr_local_bin(work)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+    def _run_as_root_from_usr_local_bin(self, work):
+        # A folder of our own shows as /usr/local/bin to the program alone (a mount namespace of
+        # its own), writable by root as the real one is: whatever it writes there stays visible.
+        bindir = os.path.join(work, "bin")
+        home = os.path.join(work, "home")
+        runtime = os.path.join(home, "runtime")
+        os.makedirs(bindir)
+        os.makedirs(runtime, mode=0o700)
+        shutil.copy2(self.installed("bin", "tessora"), bindir)
+        env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime)
+        env.pop("XDG_CONFIG_HOME", None)
+        command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                   'mount --bind "$0" /usr/local/bin && exec /usr/local/bin/tessora', bindir]
+        with InstalledTessora(os.path.join(bindir, "tessora"), home, env, as_user=False,
+                              command=command) as app:
+            confirm_bmp_format(app)
+            self.assertEqual(app.exit(), 0, app.output())
+            self.assertEqual(os.listdir(bindir), ["tessora"])
+            values = app.read_settings_at(os.path.join(home, ".config", "tessora", "tessora.ini"))
+            self.assertEqual(values["SaveImgFormat"], "1")
+        self.assertTrue(os.path.isdir(os.path.join(home, "Pictures", "Tessora", "SingleImg")))
+        self.assertEqual(sorted(os.listdir(home)), [".config", "Pictures", "runtime"])
 
     def _run_twice_as_a_user(self, home):
         uid, gid = runner_ids()
