@@ -2,14 +2,35 @@
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
+#include "platform/AbruptExit.h"
 #include "platform/AppTitle.h"
+#include "platform/AppVersion.h"
 #include "platform/Application.h"
 #include "platform/DisplayCheck.h"
 #include "platform/HandlerGuard.h"
+#include "platform/PlatformError.h"
 #include "platform/PlatformServices.h"
-#include "settings/SettingsFilePath.h"
+#include "platform/TerminationSignals.h"
+#include "settings/SettingsPlace.h"
 
+#include <QSessionManager>
 #include <cstdio>
+
+namespace {
+
+// Writes the settings held in memory where no box can be shown: a failure is only reported on
+// the standard error stream, and the file is tried again when the program ends.
+void SaveSettingsQuietly() {
+    if (!Form1)
+        return;
+    try {
+        Form1->SaveSettings();
+    } catch (const EPlatformError &error) {
+        std::fprintf(stderr, "%s\n", error.Message().toLocal8Bit().constData());
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[]) {
     // Without a display the toolkit would abort; say why and end plainly instead.
@@ -22,15 +43,31 @@ int main(int argc, char *argv[]) {
     TApplication application(argc, argv);
     Application = &application;
     RunHandler(platform.Messages(), [&] {
-        Services services = platform.Get(SettingsFileFor(QApplication::applicationFilePath()));
+        // A session or a terminal asking the program to end gets the exit button's ending; a
+        // request that comes during start-up is answered once the loop runs.
+        const auto endRequests = WatchTerminationSignals([] { Application->Terminate(); });
+        // At logout the session manager may end the process without another word.
+        QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest,
+                         [](QSessionManager &) { SaveSettingsQuietly(); });
+        const SettingsPlace place =
+            ChooseSettingsPlace(QApplication::applicationFilePath(), CurrentUserFolders());
+        MakeSettingsFolder(place);
+        Services services = platform.Get(place.settingsFile, place.captureRoot);
         Application->Initialize(platform.Messages());
         Application->MainFormOnTaskBar = true;
         Application->SetTitle(kAppTitle);
+        QApplication::setApplicationVersion(kAppVersion);
+        QGuiApplication::setDesktopFileName(kDesktopId);
         Application->CreateForm(Form1, services);
         Application->CreateForm(Form2, Form1, services.folderBrowser);
         Application->CreateForm(Form3, Form1);
         Application->CreateForm(Form4, Form1);
-        Application->Run();
+        {
+            // A broken connection to the X server ends the process from inside the loop; the
+            // settings in memory are written on the way out.
+            const AbruptExitAction saveOnAbruptExit(SaveSettingsQuietly);
+            Application->Run();
+        }
         Application->DestroyForms();
     });
     Application = nullptr;

@@ -103,6 +103,10 @@ public:
     // already gone. Safe to call more than once; the destructor calls it too.
     void StopForShutdown();
 
+    // Writes every setting to the settings file at once, all or none; raises the write error.
+    // At exit FormDestroy calls it; a session's logout and a lost X server call it too.
+    void SaveSettings();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -118,7 +122,6 @@ private:
     void LeaveClipboardChain();
     void SaveClipboardPicture(const ClipboardRead &read, const QString &timeStamp);
     void LoadSettings();
-    void SaveSettings();
     void AlignStrip();
     void UpdateMask();
     void ApplyStripLook(int height, const QColor &colour);

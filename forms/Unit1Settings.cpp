@@ -64,9 +64,11 @@ void TForm1::LoadSettings() {
     SaveDir_SeriesCapture.clear();
     SaveDir_ClipboardCapture.clear();
     const QString workingFolder = QDir::toNativeSeparators(WorkingFolder());
+    const QString defaultsRoot =
+        services_.captureRoot.isEmpty() ? workingFolder : services_.captureRoot;
     const TIniFile ini(services_.settingsFile);
     // Each key is read with its default; the member holds it until the read replaces it.
-    SetDefaults(*this, workingFolder);
+    SetDefaults(*this, defaultsRoot);
     for (int i = 0; i < kReadKeyCount; ++i) {
         const QString key = QString::fromLatin1(kSettingKeys[i].key);
         std::visit(
@@ -80,6 +82,17 @@ void TForm1::LoadSettings() {
                     this->*member = ini.ReadString(kSection, key, this->*member);
             },
             kSettingKeys[i].member);
+    }
+    // The user's pictures folder may still lack the program's own level, which the default
+    // folders need (only their last level is made); it is made only when a default is in use.
+    if (!services_.captureRoot.isEmpty()) {
+        for (const QString *folder :
+             {&SaveDir_SnglCapture, &SaveDir_SeriesCapture, &SaveDir_ClipboardCapture}) {
+            if (folder->startsWith(services_.captureRoot)) {
+                QDir().mkpath(services_.captureRoot);
+                break;
+            }
+        }
     }
     // A folder typed into the file by hand may lack its separator; file names are appended to it.
     for (QString *folder :

@@ -1,6 +1,8 @@
 #include "forms/Unit3.h"
 
 #include "forms/Unit1.h"
+#include "platform/AppTitle.h"
+#include "platform/AppVersion.h"
 #include "platform/ImageList.h"
 #include "platform/MainFormCenter.h"
 #include "platform/UiFont.h"
@@ -19,6 +21,7 @@ TForm3::TForm3(QWidget *owner)
     setupUi(this);
     setFixedSize(size());
     setFont(UiFont(kFontFamily, 11));
+    Label1->setText(kAppTitle + QStringLiteral(" ver.") + kAppVersion);
     Label1->setFont(UiFont(kFontFamily, 13, true));
     Label3->setFont(UiFont(kFontFamily, 13));
     Label2->setFont(UiFont(kFontFamily, 13));

@@ -16,7 +16,7 @@ PlatformServices::PlatformServices()
 
 PlatformServices::~PlatformServices() = default;
 
-Services PlatformServices::Get(const QString &settingsFile) {
-    return Services{*clock_,  *messages_,       *shell_,     *folderBrowser_,
-                    *screen_, *clipboardChain_, *clipboard_, settingsFile};
+Services PlatformServices::Get(const QString &settingsFile, const QString &captureRoot) {
+    return Services{*clock_,          *messages_,  *shell_,      *folderBrowser_, *screen_,
+                    *clipboardChain_, *clipboard_, settingsFile, captureRoot};
 }

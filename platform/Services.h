@@ -20,6 +20,10 @@ struct Services {
     ScreenGrabber &screen;
     ClipboardChain &clipboardChain;
     ClipboardReader &clipboard;
-    // The settings file: the executable's path with its extension replaced by ".ini".
+    // The settings file: beside the executable (its path with the extension replaced by ".ini")
+    // or in the user's configuration folder.
     QString settingsFile;
+    // The folder the default capture folders are made in, ending with the separator; empty for
+    // the working folder at start.
+    QString captureRoot = {};
 };

@@ -146,8 +146,8 @@ struct FakeServices {
     FakeScreen screen;
     FakeClipboardChain clipboardChain;
     FakeClipboard clipboard;
-    Services Get(const QString &settingsFile) {
-        return Services{clock,  messages,       shell,     folderBrowser,
-                        screen, clipboardChain, clipboard, settingsFile};
+    Services Get(const QString &settingsFile, const QString &captureRoot = {}) {
+        return Services{clock,          messages,  shell,        folderBrowser, screen,
+                        clipboardChain, clipboard, settingsFile, captureRoot};
     }
 };

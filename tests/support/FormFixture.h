@@ -26,7 +26,8 @@ private:
 // A real frame and compact window built on fake services, with the globals pointing at them.
 class FrameFixture {
 public:
-    explicit FrameFixture(const QString &settingsFile) : services_(fakes.Get(settingsFile)) {
+    explicit FrameFixture(const QString &settingsFile, const QString &captureRoot = {})
+        : services_(fakes.Get(settingsFile, captureRoot)) {
         frame = std::make_unique<TForm1>(services_);
         Form1 = frame.get();
         compact = std::make_unique<TForm4>(frame.get());

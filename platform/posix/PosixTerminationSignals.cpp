@@ -1,0 +1,73 @@
+#include "platform/TerminationSignals.h"
+
+#include <QSocketNotifier>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::array kSignals = {SIGTERM, SIGINT, SIGHUP};
+
+// The write end of the pipe, for the handler: a signal handler may do no more than write(2).
+volatile sig_atomic_t signalPipeWriteEnd = -1;
+
+extern "C" void OnTerminationSignal(int signal) {
+    const int savedErrno = errno;
+    const char byte = static_cast<char>(signal);
+    // A full pipe already holds a request; nothing is lost by dropping this one.
+    [[maybe_unused]] const ssize_t ignored = ::write(signalPipeWriteEnd, &byte, 1);
+    errno = savedErrno;
+}
+
+// A pipe whose read end wakes the event loop.
+class SelfPipeSignals final : public TerminationSignals {
+public:
+    explicit SelfPipeSignals(std::function<void()> onRequest) : onRequest_(std::move(onRequest)) {
+        if (::pipe2(fds_.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+            fds_ = {-1, -1};
+            return; // the signals keep their default reaction
+        }
+        signalPipeWriteEnd = fds_[1];
+        notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
+        struct sigaction action = {};
+        action.sa_handler = OnTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < kSignals.size(); ++i)
+            ::sigaction(kSignals[i], &action, &previous_[i]);
+    }
+
+    ~SelfPipeSignals() override {
+        if (fds_[0] < 0)
+            return;
+        for (std::size_t i = 0; i < kSignals.size(); ++i)
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+        signalPipeWriteEnd = -1;
+        notifier_.reset();
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+
+private:
+    void Drain() {
+        char bytes[16];
+        while (::read(fds_[0], bytes, sizeof bytes) > 0) {
+        }
+        onRequest_();
+    }
+
+    std::function<void()> onRequest_;
+    std::array<int, 2> fds_{-1, -1};
+    std::array<struct sigaction, kSignals.size()> previous_{};
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+} // namespace
+
+std::unique_ptr<TerminationSignals> WatchTerminationSignals(std::function<void()> onRequest) {
+    return std::make_unique<SelfPipeSignals>(std::move(onRequest));
+}

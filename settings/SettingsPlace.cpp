@@ -1,0 +1,75 @@
+#include "settings/SettingsPlace.h"
+
+#include "settings/PathHelpers.h"
+#include "settings/SettingsFilePath.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kFolderName = QStringLiteral("tessora");
+const QString kFileName = QStringLiteral("tessora.ini");
+const QString kPicturesSubfolder = QStringLiteral("Tessora");
+
+bool IsInside(const QString &path, const QString &folder) {
+    const QString root = QDir::cleanPath(folder);
+    return path == root || path.startsWith(root == QStringLiteral("/") ? root : root + u'/');
+}
+
+bool IsSystemFolder(const QString &folder, const QStringList &systemFolders) {
+    // Links are resolved: /bin may be a link to /usr/bin.
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString path = canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
+    for (const QString &system : systemFolders) {
+        if (IsInside(path, system))
+            return true;
+        const QString canonicalSystem = QFileInfo(system).canonicalFilePath();
+        if (!canonicalSystem.isEmpty() && IsInside(path, canonicalSystem))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+UserFolders CurrentUserFolders() {
+    UserFolders user;
+    // A relative XDG_CONFIG_HOME is invalid and is ignored.
+    const QString xdgConfig = qEnvironmentVariable("XDG_CONFIG_HOME");
+    user.configHome =
+        QDir::isAbsolutePath(xdgConfig) ? xdgConfig : QDir::homePath() + QStringLiteral("/.config");
+    user.picturesFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (user.picturesFolder.isEmpty())
+        user.picturesFolder = QDir::homePath();
+    user.systemFolders = {QStringLiteral("/usr"),
+                          QStringLiteral("/bin"),
+                          QStringLiteral("/sbin"),
+                          QStringLiteral("/lib"),
+                          QStringLiteral("/etc"),
+                          QStringLiteral("/opt"),
+                          QStringLiteral(TESSORA_INSTALL_BINDIR)};
+    return user;
+}
+
+SettingsPlace ChooseSettingsPlace(const QString &executablePath, const UserFolders &user) {
+    const QString beside = SettingsFileFor(executablePath);
+    const QString folder = QFileInfo(executablePath).absolutePath();
+    if (!IsSystemFolder(folder, user.systemFolders)) {
+        const QFileInfo folderInfo(folder);
+        if (QFileInfo(beside).isFile() || (folderInfo.isDir() && folderInfo.isWritable()))
+            return SettingsPlace{beside, QString()};
+    }
+    const QString settingsFile = QDir(user.configHome).filePath(kFolderName + u'/' + kFileName);
+    const QString captureRoot = AddTrailingBackslash(
+        QDir::toNativeSeparators(QDir(user.picturesFolder).filePath(kPicturesSubfolder)));
+    return SettingsPlace{QDir::toNativeSeparators(settingsFile), captureRoot};
+}
+
+void MakeSettingsFolder(const SettingsPlace &place) {
+    if (place.captureRoot.isEmpty())
+        return;
+    // A failure shows at exit, when the file cannot be written.
+    QDir().mkpath(QFileInfo(place.settingsFile).absolutePath());
+}
