@@ -24,6 +24,10 @@ TForm1::TForm1(Services &services, QWidget *parent)
     setWindowTitle(kAppTitle);
     setWindowIcon(AppIcon());
     setMouseTracking(true);
+    // Dragged past the opposite edge, the frame would otherwise shrink to a pixel that can no
+    // longer be grabbed (and a restore after maximising would bring that pixel back).
+    const int frameWidths = 2 * (SizingFrameWidth + InnerBorderWidth);
+    setMinimumSize(MinimumClientWidth + frameWidths, MinimumClientHeight + frameWidths);
     Timer1 = new TTimer(this);
     Timer1->SetEnabled(false);
     Timer2 = new TTimer(this);
@@ -89,8 +93,10 @@ void TForm1::FormCreate() {
 
 void TForm1::FormResize() {
     ToolBar1->move((width() - ToolBar1->width()) / 2, 0);
-    if (Panel3->width() < ToolBarWidth) {
+    if (UsesCompactToolbar()) {
         if (Form4) {
+            // An iconified window ignores a plain show: it must come back whatever happened to it.
+            Form4->setWindowState(Form4->windowState() & ~Qt::WindowMinimized);
             Form4->show();
             Form4->raise();
         }
