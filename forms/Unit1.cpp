@@ -9,6 +9,8 @@
 #include "platform/ImageList.h"
 #include "platform/Timer.h"
 
+#include <QWindowStateChangeEvent>
+
 TForm1 *Form1 = nullptr;
 
 namespace {
@@ -94,12 +96,8 @@ void TForm1::FormCreate() {
 void TForm1::FormResize() {
     ToolBar1->move((width() - ToolBar1->width()) / 2, 0);
     if (UsesCompactToolbar()) {
-        if (Form4) {
-            // An iconified window ignores a plain show: it must come back whatever happened to it.
-            Form4->setWindowState(Form4->windowState() & ~Qt::WindowMinimized);
-            Form4->show();
-            Form4->raise();
-        }
+        if (Form4)
+            Form4->ShowAgain();
         ToolBar1->hide();
         ApplyStripLook(CompactStripHeight, kCompactStripColour);
     } else {
@@ -147,6 +145,16 @@ void TForm1::ToolButton12Click(QObject *) {
 void TForm1::ToolButton13Click(QObject *) {
     if (Application)
         Application->Terminate();
+}
+
+void TForm1::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    // Restored from the taskbar: a compact window iconified with the frame comes back with it,
+    // also under a window manager that leaves it iconified.
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized) &&
+        (static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized) &&
+        UsesCompactToolbar() && Form4 && Form4->isVisible())
+        Form4->ShowAgain();
 }
 
 bool TForm1::event(QEvent *event) {

@@ -4,7 +4,7 @@
 #include "platform/BindClick.h"
 #include "platform/ImageList.h"
 #include "platform/MainFormCenter.h"
-#include "platform/TaskbarHints.h"
+#include "platform/TornOffToolbar.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -32,13 +32,20 @@ TForm4::TForm4(QWidget *owner)
 void TForm4::showEvent(QShowEvent *event) {
     // Shown by the program (not restored by the window manager): the window is still unmapped.
     if (!event->spontaneous())
-        KeepOffTaskbar(*this);
+        MarkAsTornOffToolbar(*this);
     if (!placed_) {
         placed_ = true;
         if (Form1)
             PlaceOverMainForm(*this, *Form1);
     }
     QWidget::showEvent(event);
+}
+
+void TForm4::ShowAgain() {
+    // An iconified window ignores a plain show.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
 }
 
 void TForm4::changeEvent(QEvent *event) {
@@ -49,9 +56,9 @@ void TForm4::changeEvent(QEvent *event) {
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
         QTimer::singleShot(0, this, [this] {
             if ((windowState() & Qt::WindowMinimized) && isVisible() && Form1 &&
-                Form1->UsesCompactToolbar() && !(Form1->windowState() & Qt::WindowMinimized) &&
-                Form1->isVisible())
-                setWindowState(windowState() & ~Qt::WindowMinimized);
+                Form1->isVisible() && !(Form1->windowState() & Qt::WindowMinimized) &&
+                Form1->UsesCompactToolbar())
+                ShowAgain();
         });
 }
 

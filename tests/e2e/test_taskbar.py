@@ -8,14 +8,15 @@ import tempfile
 import time
 import unittest
 
-from harness import PictureWindow, Tessora, click, drag, geometry, is_viewable, run, screenshot, wait_for
+from harness import (Tessora, click, drag, geometry, is_viewable, run, screenshot,
+                     settled_geometry, wait_for)
 
 SCREEN_W, SCREEN_H = 1920, 1080
 PANEL_H = 30
 TASK_COLOUR = (255, 0, 0)
 ACTIVE_TASK_COLOUR = (0, 255, 0)
 
-# A bottom panel with the task list only; every task a plain block of one colour (green for the
+# A bottom panel with the task list only on black; every task a block of one colour (green for the
 # active window), 10 pixels apart, so that the buttons can be counted on the screen.
 TINT2RC = f"""
 rounded = 0
@@ -65,15 +66,18 @@ task_iconified_background_id = 2
 
 
 def task_buttons():
-    """The colours of the task buttons on the panel, left to right."""
+    """The task buttons on the panel, left to right, each by its background colour: the runs of
+    pixels other than the panel's black along one row (icon and title lie inside a run)."""
     shot = screenshot()
     y = SCREEN_H - PANEL_H // 2
-    found, previous = [], None
-    for x in range(SCREEN_W):
-        colour = shot.getpixel((x, y))
-        if colour in (TASK_COLOUR, ACTIVE_TASK_COLOUR) and colour != previous:
-            found.append(colour)
-        previous = colour
+    found, run_colours = [], set()
+    for x in range(SCREEN_W + 1):
+        colour = shot.getpixel((x, y)) if x < SCREEN_W else (0, 0, 0)
+        if colour != (0, 0, 0):
+            run_colours.add(colour)
+        elif run_colours:
+            found.append(ACTIVE_TASK_COLOUR if ACTIVE_TASK_COLOUR in run_colours else TASK_COLOUR)
+            run_colours = set()
     return found
 
 
@@ -124,26 +128,40 @@ class TaskbarTest(unittest.TestCase):
             self.assertNotIn("_NET_WM_ACTION_MAXIMIZE", actions)
             # A window shown and activated after the compact window marks the point by which the
             # taskbar has seen both: then the frame and that window have a button, nothing else.
-            with PictureWindow(50, 50, 200, 150) as later:
-                run("xdotool", "windowactivate", str(later.window), check=False)
-                wait_for(lambda: ACTIVE_TASK_COLOUR in task_buttons(), what="the active window's button")
-                self.assertEqual(sorted(task_buttons()), sorted([TASK_COLOUR, ACTIVE_TASK_COLOUR]))
+            later = subprocess.Popen(["xmessage", "-geometry", "+50+50", "-title", "later", "later"])
+            try:
+                window = int(wait_for(lambda: run("xdotool", "search", "--onlyvisible", "--name",
+                                                  "^later$", check=False).stdout.split(),
+                                      what="the later window")[0])
+                run("xdotool", "windowactivate", str(window), check=False)
+                wait_for(lambda: task_buttons() and task_buttons()[-1] == ACTIVE_TASK_COLOUR,
+                         what="the later window's button, active")
+                self.assertEqual(task_buttons(), [TASK_COLOUR, ACTIVE_TASK_COLOUR])
+            finally:
+                later.kill()
+                later.wait()
             self.exit_from_compact_window(app)
 
-    def test_compact_window_iconified_comes_back_while_the_frame_is_narrow(self):
+    def test_compact_window_stays_in_view_while_the_frame_is_narrow(self):
         with Tessora() as app:
             compact = self.narrow(app)
-            start = geometry(compact)
-            # Asked to be maximised all the same: the window manager refuses.
+            start = settled_geometry(compact)
+            # Asked to be maximised and iconified all the same (by a pager or a script): the
+            # window manager refuses both; the frame stays too.
             run("wmctrl", "-i", "-r", str(compact), "-b", "add,maximized_vert,maximized_horz")
-            # Iconified all the same (by a pager or a script): it comes back of its own.
             run("xdotool", "windowminimize", str(compact))
-            wait_for(lambda: "_NET_WM_STATE_HIDDEN" not in net_wm_property(compact, "_NET_WM_STATE")
-                     and is_viewable(compact), what="the compact window back")
+            # Moved a little afterwards: once it is where it was asked to go, the earlier
+            # requests have been dealt with.
+            run("xdotool", "windowmove", str(compact), str(start[0] + 40), str(start[1] + 30))
+            wait_for(lambda: geometry(compact)[:2] != start[:2], what="the compact window moved")
+            state = net_wm_property(compact, "_NET_WM_STATE")
+            self.assertNotIn("_NET_WM_STATE_HIDDEN", state)
+            self.assertNotIn("_NET_WM_STATE_MAXIMIZED", state)
             self.assertEqual(geometry(compact)[2:], start[2:])
+            self.assertTrue(is_viewable(compact) and is_viewable(app.frame))
             # Minimising the program takes both away; restoring the frame brings both back.
-            x, y, w, h = app.frame_geometry()
-            run("xdotool", "windowminimize", str(app.frame))
+            time.sleep(0.3)
+            click(*app.compact_button_centre(8))
             wait_for(lambda: not is_viewable(app.frame) and not is_viewable(compact),
                      what="both windows iconified")
             run("wmctrl", "-i", "-a", str(app.frame))
