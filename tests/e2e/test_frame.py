@@ -110,11 +110,14 @@ class FrameTest(unittest.TestCase):
             wait_for(lambda: app.frame_geometry() == (x + 150, y + 100) + minimum,
                      what="the restored frame at its minimum size")
             self.assertEqual(wait_for(app.compact_window, what="the compact window again"), compact)
-            self.assertEqual(app.exit(), 0)
+            time.sleep(0.3)
+            click(*app.compact_button_centre(10))
+            self.assertEqual(app.wait_exit(), 0)
 
     def test_window_icon_is_offered_up_to_256_pixels(self):
         with Tessora() as app:
-            icon = run("xprop", "-id", str(app.frame), "_NET_WM_ICON").stdout
+            # xprop stops reading a long property early unless told how much to read.
+            icon = run("xprop", "-len", "10000000", "-id", str(app.frame), "_NET_WM_ICON").stdout
             sizes = set(re.findall(r"Icon \((\d+) x (\d+)\)", icon))
             self.assertIn(("256", "256"), sizes)
             self.assertIn(("16", "16"), sizes)
