@@ -10,6 +10,8 @@
 #include "platform/ImageList.h"
 #include "platform/Timer.h"
 
+#include <QWindowStateChangeEvent>
+
 TForm1 *Form1 = nullptr;
 
 namespace {
@@ -25,6 +27,10 @@ TForm1::TForm1(Services &services, QWidget *parent)
     setWindowTitle(kAppTitle);
     setWindowIcon(AppIcon());
     setMouseTracking(true);
+    // Dragged past the opposite edge, the frame would otherwise shrink to a pixel that can no
+    // longer be grabbed (and a restore after maximising would bring that pixel back).
+    const int frameWidths = 2 * (SizingFrameWidth + InnerBorderWidth);
+    setMinimumSize(MinimumClientWidth + frameWidths, MinimumClientHeight + frameWidths);
     Timer1 = new TTimer(this);
     Timer1->SetEnabled(false);
     Timer2 = new TTimer(this);
@@ -100,11 +106,9 @@ void TForm1::FormCreate() {
 
 void TForm1::FormResize() {
     ToolBar1->move((width() - ToolBar1->width()) / 2, 0);
-    if (Panel3->width() < ToolBarWidth) {
-        if (Form4) {
-            Form4->show();
-            Form4->raise();
-        }
+    if (UsesCompactToolbar()) {
+        if (Form4)
+            Form4->ShowAgain();
         ToolBar1->hide();
         ApplyStripLook(CompactStripHeight, kCompactStripColour);
     } else {
@@ -152,6 +156,16 @@ void TForm1::ToolButton12Click(QObject *) {
 void TForm1::ToolButton13Click(QObject *) {
     if (Application)
         Application->Terminate();
+}
+
+void TForm1::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    // Restored from the taskbar: a compact window iconified with the frame comes back with it,
+    // also under a window manager that leaves it iconified.
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized) &&
+        (static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized) &&
+        UsesCompactToolbar() && Form4 && Form4->isVisible())
+        Form4->ShowAgain();
 }
 
 bool TForm1::event(QEvent *event) {

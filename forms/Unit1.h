@@ -31,6 +31,10 @@ public:
     // The thin sizing frame drawn around the window, and the see-through band inside it.
     static constexpr int SizingFrameWidth = 4;
     static constexpr int InnerBorderWidth = 3;
+    // The smallest client area: wide enough to grab the compact bar, high enough for the full
+    // strip with some rows to capture above it.
+    static constexpr int MinimumClientWidth = 100;
+    static constexpr int MinimumClientHeight = FullStripHeight + 12;
 
     // Run-time state.
     bool SeriesCaptureRunning = false;
@@ -93,6 +97,8 @@ public:
     QRect ClientRect() const;
     int ClientWidth() const { return ClientRect().width(); }
     int ClientHeight() const { return ClientRect().height(); }
+    // The frame is too narrow for its toolbar: the compact window carries the commands.
+    bool UsesCompactToolbar() const { return Panel3->width() < ToolBarWidth; }
 
     // Runs a handler so that an error it raises is shown in the standard error box.
     void Handle(const std::function<void()> &handler);
@@ -114,10 +120,15 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool event(QEvent *event) override;
+    // The same capture, leaving the message about an unusable folder to the caller.
+    enum class CaptureOutcome { Saved, NotSaved, NoFolder };
+    CaptureOutcome CaptureInto(bool checkSimilar, bool includePanel, const QString &folder);
+    void ShowSaveFailedMessage();
     void ConnectHandlers();
     void LeaveClipboardChain();
     void SaveClipboardPicture(const ClipboardRead &read, const QString &timeStamp);
@@ -127,6 +138,7 @@ private:
     void ApplyStripLook(int height, const QColor &colour);
     void OpenFirstExistingFolder(const QStringList &folders);
     void StopSeriesCapture();
+    void EndSeriesCaptureAfterFailure();
     void SetSeriesButtonsImage(int index);
     void SetSeriesButtonsHint(const QString &hint);
     QRect ToDevicePixels(const QRect &logical) const;

@@ -33,6 +33,18 @@ QRect TForm1::ToDevicePixels(const QRect &logical) const {
 }
 
 bool TForm1::CaptureAndSave(bool checkSimilar, bool includePanel, const QString &folder) {
+    const CaptureOutcome outcome = CaptureInto(checkSimilar, includePanel, folder);
+    if (outcome == CaptureOutcome::NoFolder)
+        ShowSaveFailedMessage();
+    return outcome == CaptureOutcome::Saved;
+}
+
+void TForm1::ShowSaveFailedMessage() {
+    services_.messages.ShowMessage(kSaveFailedMessage);
+}
+
+TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
+                                           const QString &folder) {
     // The strip is visible again on every way out, whether or not it was hidden.
     struct ShowStripOnExit {
         QWidget *strip;
@@ -47,7 +59,7 @@ bool TForm1::CaptureAndSave(bool checkSimilar, bool includePanel, const QString 
     }
     // A frame too small to leave any pixels writes nothing and keeps the reference.
     if (Image1->width() <= 0 || Image1->height() <= 0)
-        return false;
+        return CaptureOutcome::NotSaved;
 
     const QRect area = ToDevicePixels(QRect(Image1->mapToGlobal(QPoint(0, 0)), Image1->size()));
     if (includePanel)
@@ -56,14 +68,12 @@ bool TForm1::CaptureAndSave(bool checkSimilar, bool includePanel, const QString 
 
     if (checkSimilar && NotSaveSimilarImage &&
         GetSimilarity(PrevImage, picture) >= ThresholdSimilarity)
-        return false;
+        return CaptureOutcome::NotSaved;
     PrevImage = picture;
 
     const QString timeStamp = CaptureTimeStamp(services_.clock.Now());
-    if (EnsureFolder(folder).isEmpty()) {
-        services_.messages.ShowMessage(kSaveFailedMessage);
-        return false;
-    }
+    if (EnsureFolder(folder).isEmpty())
+        return CaptureOutcome::NoFolder;
     SaveImageFile(picture, SaveImgFormat, folder, timeStamp);
-    return true;
+    return CaptureOutcome::Saved;
 }

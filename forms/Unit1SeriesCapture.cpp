@@ -66,7 +66,25 @@ void TForm1::Timer1Timer(QObject *) {
     }
     SetSeriesButtonsHint(QStringLiteral("連続保存中。\n残り時間 ") + QString::number(remaining) +
                          QStringLiteral("分 "));
-    CaptureAndSave(true, IncldCntrlArea_SeriesCapture, target);
+    // A tick that fails ends the run before its box is shown. Going on would bring the box back
+    // within one interval of its OK, and at short intervals the modal box would keep the stop,
+    // settings and exit buttons out of reach for good.
+    CaptureOutcome outcome = CaptureOutcome::NotSaved;
+    try {
+        outcome = CaptureInto(true, IncldCntrlArea_SeriesCapture, target);
+    } catch (...) {
+        EndSeriesCaptureAfterFailure();
+        throw;
+    }
+    if (outcome == CaptureOutcome::NoFolder) {
+        EndSeriesCaptureAfterFailure();
+        ShowSaveFailedMessage();
+    }
+}
+
+void TForm1::EndSeriesCaptureAfterFailure() {
+    SeriesCaptureRunning = false;
+    StopSeriesCapture();
 }
 
 void TForm1::ToolButton6Click(QObject *) {

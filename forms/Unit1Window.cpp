@@ -4,6 +4,7 @@
 
 #include "platform/Application.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -171,8 +172,16 @@ bool TForm1::ContinueManualDrag(QEvent *event) {
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     if (watched == Panel3 || watched == ToolBar1) {
-        if (event->type() == QEvent::MouseButtonPress) {
+        // The press that completes a double click reaches widgets only as a double-click event,
+        // so both kinds start a drag: a quick second press drags like any other.
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick) {
             auto *mouse = static_cast<QMouseEvent *>(event);
+            // A button passes on the presses it does not take (right, middle): they are the
+            // button's, never a drag of the window.
+            if (watched == ToolBar1 &&
+                qobject_cast<QAbstractButton *>(ToolBar1->childAt(mouse->position().toPoint())))
+                return true;
             Handle([&] {
                 if (watched == Panel3)
                     Panel3MouseDown(mouse);

@@ -4,8 +4,10 @@
 #include "platform/BindClick.h"
 #include "platform/ImageList.h"
 #include "platform/MainFormCenter.h"
+#include "platform/TornOffToolbar.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 
 TForm4 *Form4 = nullptr;
 
@@ -28,12 +30,36 @@ TForm4::TForm4(QWidget *owner)
 }
 
 void TForm4::showEvent(QShowEvent *event) {
+    // Shown by the program (not restored by the window manager): the window is still unmapped.
+    if (!event->spontaneous())
+        MarkAsTornOffToolbar(*this);
     if (!placed_) {
         placed_ = true;
         if (Form1)
             PlaceOverMainForm(*this, *Form1);
     }
     QWidget::showEvent(event);
+}
+
+void TForm4::ShowAgain() {
+    // An iconified window ignores a plain show.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+}
+
+void TForm4::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    // Nothing brings an iconified compact window back (it has no taskbar button), so while the
+    // frame is in view and narrow it must not stay iconified, whoever iconified it. Checked once
+    // the event has been handled: the frame's own state may change in the same breath.
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        QTimer::singleShot(0, this, [this] {
+            if ((windowState() & Qt::WindowMinimized) && isVisible() && Form1 &&
+                Form1->isVisible() && !(Form1->windowState() & Qt::WindowMinimized) &&
+                Form1->UsesCompactToolbar())
+                ShowAgain();
+        });
 }
 
 void TForm4::resizeEvent(QResizeEvent *event) {

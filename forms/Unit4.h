@@ -10,9 +10,12 @@ class TForm4 : public QWidget, public Ui_TForm4 {
     Q_OBJECT
 public:
     explicit TForm4(QWidget *owner);
+    // Shows the window, also when it has been iconified.
+    void ShowAgain();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 

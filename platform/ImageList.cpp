@@ -14,10 +14,10 @@ namespace {
 
 constexpr int kToolbarImageCount = 11;
 
-QIcon SvgIcon(const QString &fileName) {
+QIcon SvgIcon(const QString &fileName, QList<QSize> offeredSizes = {}) {
     static const bool registered = (RegisterResources(), true);
     Q_UNUSED(registered);
-    return QIcon(new SvgIconEngine(fileName));
+    return QIcon(new SvgIconEngine(fileName, std::move(offeredSizes)));
 }
 
 // Loaded once; QIcon is implicitly shared, so every button holds the same pictures.
@@ -45,7 +45,11 @@ QIcon ImageListIcon(int index) {
 }
 
 QIcon AppIcon() {
-    static const QIcon icon = SvgIcon(QStringLiteral(":/app/icon.svg"));
+    // Named sizes are what the window system receives as the window's icon; without them it takes
+    // 16 to 128 only, and a task switcher or dock showing 256 blows up the 128 picture.
+    static const QIcon icon = SvgIcon(QStringLiteral(":/app/icon.svg"),
+                                      {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48),
+                                       QSize(64, 64), QSize(128, 128), QSize(256, 256)});
     return icon;
 }
 

@@ -2,8 +2,9 @@
 
 #include <QSpinBox>
 
-// An integer entry without spin buttons. A value set or typed is brought into the range; Up and
-// Down add and subtract the small step (singleStep), Page Up and Page Down the large step.
+// An integer entry without spin buttons. A value set, typed or pasted is brought into the range
+// (below the minimum becomes the minimum, above the maximum the maximum); Up and Down add and
+// subtract the small step (singleStep), Page Up and Page Down the large step.
 class TNumberBox : public QSpinBox {
     Q_OBJECT
     Q_PROPERTY(int LargeStep READ LargeStep WRITE setLargeStep)
@@ -12,6 +13,9 @@ public:
 
     int LargeStep() const { return largeStep_; }
     void setLargeStep(int step) { largeStep_ = step; }
+
+    QValidator::State validate(QString &input, int &pos) const override;
+    void fixup(QString &input) const override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

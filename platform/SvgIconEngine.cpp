@@ -6,8 +6,9 @@
 #include <QStyle>
 #include <QSvgRenderer>
 
-SvgIconEngine::SvgIconEngine(const QString &fileName)
-    : fileName_(fileName), renderer_(std::make_shared<QSvgRenderer>(fileName)) {}
+SvgIconEngine::SvgIconEngine(const QString &fileName, QList<QSize> offeredSizes)
+    : fileName_(fileName), offeredSizes_(std::move(offeredSizes)),
+      renderer_(std::make_shared<QSvgRenderer>(fileName)) {}
 
 void SvgIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode,
                           QIcon::State state) {
@@ -47,6 +48,10 @@ QString SvgIconEngine::key() const {
 
 bool SvgIconEngine::isNull() {
     return !renderer_->isValid();
+}
+
+QList<QSize> SvgIconEngine::availableSizes(QIcon::Mode, QIcon::State) {
+    return isNull() ? QList<QSize>() : offeredSizes_;
 }
 
 QPixmap SvgIconEngine::Render(const QSize &size) const {

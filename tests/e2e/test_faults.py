@@ -188,64 +188,84 @@ class FaultsTest(unittest.TestCase):
                     assert_complete_pictures(self, shots)
                     self.assertEqual(app.exit(), 0)
 
+    def button_look(self, app, number):
+        """The pixels of a toolbar button, with the pointer away from the toolbar."""
+        run("xdotool", "mousemove", "5", "5")
+        bx, by = app.button_centre(number)
+        return screenshot().crop((bx - 20, by - 15, bx + 20, by + 15)).tobytes()
+
+    def drawn_button_look(self, app, number):
+        """The look of a button once the strip has been drawn and stays as it is."""
+        sx, sy, sw, sh = app.strip_rect()
+        wait_for(lambda: screenshot().getpixel((sx + 5, sy + 5)) == (240, 240, 240),
+                 what="the grey strip")
+
+        def settled():
+            first = self.button_look(app, number)
+            time.sleep(0.3)
+            return first if self.button_look(app, number) == first else None
+        return wait_for(settled, what="the toolbar drawn")
+
     def test_series_folder_deleted_during_a_run_is_made_again_by_the_next_tick(self):
         series = self.folder_for_runner("series")
         settings = (f"[Capture]\nSaveDir_SeriesCapture={series}/\nSaveSeriesCaptureToSubDir=0\n"
                     "NotSaveSimilarImage=0\nAutoSaveIntarval=200\n")
         with UserTessora(settings=settings) as app:
+            idle = self.drawn_button_look(app, 5)
             app.click_button(5)
             wait_for(lambda: len(all_entries(series)) >= 2, what="two pictures")
             remove_at_once(series)
 
             def folder_back():
-                # A tick that was writing while the folder went away reports that file.
+                # A tick that was writing while the folder went away reports that file and ends
+                # the run; a new press starts another.
                 for box in app.message_boxes():
                     self.assertEqual(app.box_kind(box), "error")
                     app.confirm(box)
+                    wait_for(lambda: self.button_look(app, 5) == idle, what="the idle button")
+                    app.click_button(5)
                 return os.path.isdir(series) and len(all_entries(series)) >= 2
 
             wait_for(folder_back, what="the folder again, with pictures")
             self.assertEqual(app.message_boxes(), [])
             app.click_button(5)
+            wait_for(lambda: self.button_look(app, 5) == idle, what="the run stopped")
             assert_complete_pictures(self, series)
             self.assertEqual(app.exit(), 0)
 
-    def test_dated_run_folder_and_its_parent_deleted_show_one_box_at_a_time_and_the_run_recovers(self):
+    def test_run_at_100_ms_whose_folder_cannot_be_made_ends_with_one_box_and_the_toolbar_answers(self):
         series = self.folder_for_runner("series")
         settings = (f"[Capture]\nSaveDir_SeriesCapture={series}/\nSaveSeriesCaptureToSubDir=1\n"
-                    "NotSaveSimilarImage=0\nAutoSaveIntarval=200\n")
+                    "NotSaveSimilarImage=0\nAutoSaveIntarval=100\n")
         with UserTessora(settings=settings) as app:
+            idle = self.drawn_button_look(app, 5)
             app.click_button(5)
             first = wait_for(lambda: [e for e in all_entries(series) if e.endswith(".png")],
                              what="the first picture")
             run_folder = os.path.dirname(first[0])
             self.assertRegex(run_folder, r"^\d{8}_\d{4}$")
+            # The run's folder and its parent go: the folder cannot be made again.
             remove_at_once(series)
 
+            # One box (the folder message, or the error of a tick caught writing), behind which
+            # the run is over: the button shows its idle picture again.
             box = app.the_box()
-            if app.box_kind(box) == "error":  # a tick caught writing while the folder went away
-                app.confirm(box)
-                box = app.the_box()
-            self.assertEqual(app.box_kind(box), "message")
-            # Ticks keep falling due (every 200 ms) while the box is open: still one box.
-            deadline = time.monotonic() + 2.0
-            while time.monotonic() < deadline:
-                self.assertEqual(len(app.message_boxes()), 1)
-                time.sleep(0.05)
-            self.assertFalse(os.path.exists(series))
-            # The run goes on: the next tick fails again.
+            self.assertEqual(len(app.message_boxes()), 1)
+            wait_for(lambda: self.button_look(app, 5) == idle, what="the idle button behind the box")
             app.confirm(box)
-            box = app.the_box()
-            self.assertEqual(app.box_kind(box), "message")
+            self.assertFalse(os.path.exists(series))
 
+            # The toolbar answers at once: a new run starts once the folder is back, and stops.
             os.mkdir(series)
             give_to_runner(series)
-            app.confirm(box)
-            wait_for(lambda: len(all_entries(os.path.join(series, run_folder))) >= 2,
-                     what="pictures in the run's folder again")
-            self.assertEqual(app.message_boxes(), [])
             app.click_button(5)
-            self.assertEqual(os.listdir(series), [run_folder])
+            wait_for(lambda: len([e for e in all_entries(series) if e.endswith(".png")]) >= 2,
+                     what="pictures of a new run")
+            app.click_button(5)
+            wait_for(lambda: self.button_look(app, 5) == idle, what="the run stopped by its button")
+            self.assertEqual(app.message_boxes(), [])
+            for folder in os.listdir(series):
+                self.assertRegex(folder, r"^\d{8}_\d{4}$")
             assert_complete_pictures(self, series)
             self.assertEqual(app.exit(), 0)
 

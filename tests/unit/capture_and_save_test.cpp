@@ -163,7 +163,10 @@ TEST_F(CaptureAndSaveTest, SameTimeStampKeepsBothPictures) {
 }
 
 TEST_F(CaptureAndSaveTest, AreaWithoutPixelsWritesNothingAndKeepsTheReference) {
-    frame.resize(800 + 14, 38 + 14); // the client is exactly as tall as the strip
+    // Below the frame's own minimum size, which this routine must not rely on: the client is
+    // exactly as tall as the strip.
+    frame.setMinimumSize(0, 0);
+    frame.resize(800 + 14, 38 + 14);
     QCoreApplication::processEvents();
     const QImage reference(5, 5, QImage::Format_RGB32);
     frame.PrevImage = reference;

@@ -1,5 +1,6 @@
-// Folders that vanish while a continuous run goes on: the exact boxes, one at a time, and the run
-// writing again once the folder can be made.
+// Folders that vanish while a continuous run goes on: a folder that can be made again is made by
+// the next tick; one that cannot ends the run with one box, and a new run writes again once the
+// folder can be made.
 #include "support/SeriesRunFixture.h"
 
 #include "platform/Timer.h"
@@ -33,31 +34,31 @@ TEST_F(CaptureFaultsTest, PlainFolderDeletedDuringARunIsMadeAgainByTheNextTick) 
     EXPECT_TRUE(fakes.messages.exceptions.isEmpty());
 }
 
-TEST_F(CaptureFaultsTest,
-       RunFolderAndItsParentDeletedShowTheMessageOneBoxAtATimeUntilTheParentIsBack) {
+TEST_F(CaptureFaultsTest, RunFolderAndItsParentDeletedEndTheRunWithOneBoxAndANewRunWritesAgain) {
     frame.SaveSeriesCaptureToSubDir = true;
     frame.ToolButton5Click(nullptr);
     Tick();
     ASSERT_EQ(FilesUnder(series), 1);
     ASSERT_TRUE(QDir(series).removeRecursively());
-    // While each box is open, three more ticks fall due; they open nothing.
+    // While the box is open, three more ticks fall due; they open nothing.
     int ticksWhileOpen = 0;
     fakes.messages.onShow = [&] {
         for (int i = 0; i < 3; ++i, ++ticksWhileOpen)
             Tick();
     };
     Tick();
-    Tick();
-    EXPECT_EQ(ticksWhileOpen, 6);
-    EXPECT_EQ(fakes.messages.messages, QStringList({kFolderMessage, kFolderMessage}));
-    EXPECT_TRUE(frame.SeriesCaptureRunning);
+    EXPECT_EQ(ticksWhileOpen, 3);
+    EXPECT_EQ(fakes.messages.messages, QStringList{kFolderMessage});
+    EXPECT_FALSE(frame.SeriesCaptureRunning);
+    EXPECT_FALSE(frame.Timer1->Enabled());
     EXPECT_FALSE(QFileInfo::exists(series));
 
     fakes.messages.onShow = nullptr;
     ASSERT_TRUE(QDir().mkpath(series));
+    frame.ToolButton5Click(nullptr);
     Tick();
     EXPECT_EQ(FilesUnder(frame.SeriesCaptureDir), 1);
-    EXPECT_EQ(fakes.messages.messages.size(), 2);
+    EXPECT_EQ(fakes.messages.messages.size(), 1);
     EXPECT_TRUE(fakes.messages.exceptions.isEmpty());
 }
 

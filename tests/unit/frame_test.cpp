@@ -114,6 +114,57 @@ TEST_F(FrameTest, NarrowWideNarrowShowsAndHidesTheCompactWindow) {
     EXPECT_EQ(frame.Panel3->height(), 38);
 }
 
+// The compact window has no taskbar button: iconified, nothing would bring it back. Each row
+// iconifies it at some moment and says whether it must be in view at the end.
+struct IconifiedCompactCase {
+    const char *name;
+    bool frameMinimisedFirst; // the program minimised: the window manager iconifies both
+    bool frameRestored;
+    int clientWidthAfter; // 0: no resize
+    bool inView;
+};
+
+class IconifiedCompactTest : public FrameTest,
+                             public ::testing::WithParamInterface<IconifiedCompactCase> {};
+
+TEST_P(IconifiedCompactTest, ComesBackWheneverTheFrameIsInViewAndNarrow) {
+    const IconifiedCompactCase &c = GetParam();
+    frame.show();
+    ResizeClient(600);
+    ASSERT_TRUE(Form4->isVisible());
+    if (c.frameMinimisedFirst)
+        frame.setWindowState(Qt::WindowMinimized);
+    Form4->setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    if (c.frameRestored)
+        frame.setWindowState(Qt::WindowNoState);
+    if (c.clientWidthAfter)
+        ResizeClient(c.clientWidthAfter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form4->isVisible() && !(Form4->windowState() & Qt::WindowMinimized), c.inView);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, IconifiedCompactTest,
+    ::testing::Values(IconifiedCompactCase{"AloneWhileTheFrameIsNarrow", false, false, 0, true},
+                      IconifiedCompactCase{"WithTheFrameThatIsStillMinimised", true, false, 0,
+                                           false},
+                      IconifiedCompactCase{"WithTheFrameThenRestored", true, true, 0, true},
+                      IconifiedCompactCase{"WithTheFrameThenNarrowResize", true, false, 590, true},
+                      IconifiedCompactCase{"AloneThenWideResize", false, false, 700, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FrameTest, HasAMinimumSizeThatKeepsTheStripUsable) {
+    frame.show();
+    frame.resize(1, 1);
+    QCoreApplication::processEvents();
+    EXPECT_GE(frame.ClientWidth(), 100);
+    EXPECT_GE(frame.ClientHeight() - TForm1::FullStripHeight, 12) << "rows to capture";
+    EXPECT_TRUE(Form4->isVisible());
+    EXPECT_EQ(frame.Panel3->geometry(),
+              QRect(kFrameInset, frame.height() - kFrameInset - 15, frame.ClientWidth(), 15));
+}
+
 TEST_F(FrameTest, MaximiseButtonTogglesAndChangesOnlyTheFramesHint) {
     frame.show();
     EXPECT_EQ(frame.ToolButton12->Hint(), QString("最大化"));

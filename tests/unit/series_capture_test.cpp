@@ -133,50 +133,84 @@ TEST_F(SeriesCaptureTest, TwoRunsInTheSameMinuteShareAFolderAndALaterPlainRunSti
     EXPECT_EQ(fakes.shell.opened, QStringList{first});
 }
 
-TEST_F(SeriesCaptureTest, OptionSwitchedOnWithoutAnEarlierRunShowsOneBoxAtATime) {
+// A tick that cannot save ends the run before its box opens, so the box never comes back and the
+// toolbar is in reach once it is confirmed; a new press starts a new run.
+struct FailingTickCase {
+    const char *name;
+    bool switchOptionOnDuringRun; // the option switched on with no earlier run: empty folder
+    bool limitFileSize;           // a file size limit makes the write fail: a write error
+    const char *expectedMessage;  // the plain message, or nullptr for the error box
+    const char *errorNames;       // text the error box names
+};
+
+class FailingTickTest : public SeriesCaptureTest,
+                        public ::testing::WithParamInterface<FailingTickCase> {};
+
+TEST_P(FailingTickTest, EndsTheRunBeforeItsBoxOpensAndANewPressStartsAgain) {
+    const FailingTickCase &c = GetParam();
+    fakes.clock.now = QDateTime(QDate(2025, 7, 13), QTime(14, 23, 5, 45));
     frame.SaveSeriesCaptureToSubDir = false;
     frame.ToolButton5Click(nullptr);
-    frame.SaveSeriesCaptureToSubDir = true; // SeriesCaptureDir is still empty
-    int nestedTicks = 0;
+    if (c.switchOptionOnDuringRun)
+        frame.SaveSeriesCaptureToSubDir = true; // SeriesCaptureDir is still empty
+    // A file size limit makes the write fail (with the reason, not the signal), root or not.
+    rlimit previousLimit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.limitFileSize) {
+        rlimit limit = previousLimit;
+        limit.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+
+    int boxes = 0;
     fakes.messages.onShow = [&] {
-        // While the box is open, more ticks fall due: they are skipped.
-        for (int i = 0; i < 3; ++i, ++nestedTicks)
-            Tick(1000);
+        ++boxes;
+        // Behind the open box the run is already over on both toolbars.
+        EXPECT_FALSE(frame.SeriesCaptureRunning);
+        EXPECT_FALSE(frame.Timer1->Enabled());
+        for (TToolButton *button : {frame.ToolButton5, Form4->ToolButton3}) {
+            EXPECT_EQ(button->ImageIndex(), 2);
+            EXPECT_EQ(button->Hint(), kIdleHint);
+        }
+        // A tick already queued when the box opened does nothing.
+        Tick(1000);
     };
     Tick(1000);
-    Tick(1000);
-    EXPECT_EQ(nestedTicks, 6);
-    EXPECT_EQ(fakes.messages.messages.size(), 2);
-    for (const QString &text : fakes.messages.messages)
-        EXPECT_EQ(text, QString("保存失敗。保存可能なフォルダを指定してください。"));
-    EXPECT_EQ(Captures(), 2);
+    setrlimit(RLIMIT_FSIZE, &previousLimit);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(boxes, 1);
+    // Nothing partial is left behind, hidden or not.
+    EXPECT_EQ(QDir(series).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{});
+    if (c.expectedMessage) {
+        EXPECT_EQ(fakes.messages.messages, QStringList{QString::fromUtf8(c.expectedMessage)});
+        EXPECT_TRUE(fakes.messages.exceptions.isEmpty());
+    } else {
+        ASSERT_EQ(fakes.messages.exceptions.size(), 1);
+        EXPECT_TRUE(fakes.messages.exceptions[0].contains(c.errorNames));
+        EXPECT_TRUE(fakes.messages.messages.isEmpty());
+    }
+    EXPECT_EQ(Captures(), 1);
+
+    // Once the cause is gone, the start button runs again as usual.
+    fakes.messages.onShow = nullptr;
+    frame.SaveSeriesCaptureToSubDir = false;
+    frame.ToolButton5Click(nullptr);
     EXPECT_TRUE(frame.SeriesCaptureRunning);
+    EXPECT_EQ(frame.ToolButton5->ImageIndex(), 3);
+    Tick(1000);
+    EXPECT_EQ(QDir(series).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(boxes, 1);
 }
 
-TEST_F(SeriesCaptureTest, WriteErrorInATickIsShownAndTheRunGoesOn) {
-    frame.SaveSeriesCaptureToSubDir = false;
-    frame.SaveImgFormat = 1;
-    frame.ToolButton5Click(nullptr);
-    // A file size limit makes the write fail (with the reason, not the signal), root or not.
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit previous = limit;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    limit.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    Tick(1000);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, oldHandler);
-    ASSERT_EQ(fakes.messages.exceptions.size(), 1);
-    EXPECT_TRUE(fakes.messages.exceptions[0].contains("20250713_142306_045.bmp"));
-    EXPECT_FALSE(QFileInfo::exists(series + "20250713_142306_045.bmp"));
-    EXPECT_TRUE(frame.SeriesCaptureRunning);
-    EXPECT_TRUE(frame.Timer1->Enabled());
-    Tick(1000);
-    EXPECT_TRUE(QFileInfo(series + "20250713_142307_045.bmp").isFile());
-    EXPECT_EQ(QDir(series).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"20250713_142307_045.bmp"});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailingTickTest,
+    ::testing::Values(FailingTickCase{"OptionSwitchedOnWithoutAnEarlierRun", true, false,
+                                      "保存失敗。保存可能なフォルダを指定してください。", nullptr},
+                      FailingTickCase{"WriteError", false, true, nullptr,
+                                      "20250713_142306_045.png"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The box for settings that cannot be written opens while the frame is being destroyed, after the
 // compact window is gone; its own event loop must run neither a tick nor the end of the

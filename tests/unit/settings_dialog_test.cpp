@@ -240,6 +240,13 @@ TEST_F(SettingsDialogTest, NumberBoxKeysStepAndStayInRange) {
         {&Ui_TForm2::NumberBox3, 95, Qt::Key_PageUp, 100},
         {&Ui_TForm2::NumberBox3, 5, Qt::Key_PageDown, 1},
         {&Ui_TForm2::NumberBox3, 99, Qt::Key_Up, 100},
+        // Both ends of every box.
+        {&Ui_TForm2::NumberBox1, 100, Qt::Key_Down, 100},
+        {&Ui_TForm2::NumberBox1, 99995, Qt::Key_PageUp, 100000},
+        {&Ui_TForm2::NumberBox2, 100000, Qt::Key_Up, 100000},
+        {&Ui_TForm2::NumberBox2, 99995, Qt::Key_PageUp, 100000},
+        {&Ui_TForm2::NumberBox2, 5, Qt::Key_PageDown, 1},
+        {&Ui_TForm2::NumberBox3, 1, Qt::Key_Down, 1},
     };
     for (const KeyCase &c : cases) {
         TNumberBox *box = dialog.*c.box;
@@ -261,6 +268,72 @@ TEST_F(SettingsDialogTest, NumberBoxBringsSetAndTypedValuesIntoRange) {
     QTest::keyClicks(dialog.NumberBox1, "50");
     QTest::keyClick(dialog.NumberBox1, Qt::Key_Return);
     EXPECT_EQ(dialog.NumberBox1->value(), 100);
+}
+
+// A text typed or pasted over the whole content of a number box, the entry then finished with
+// Return or by leaving the box.
+struct EntryCase {
+    TNumberBox *Ui_TForm2::*box;
+    const char *entered;
+    bool pasted;
+    bool leaveBox;
+    int after;
+};
+
+TEST_F(SettingsDialogTest, NumberBoxKeepsEveryDigitEnteredAndBringsTheNumberIntoRange) {
+    const EntryCase cases[] = {
+        {&Ui_TForm2::NumberBox1, "250000", false, false, 100000},
+        {&Ui_TForm2::NumberBox1, "100001", false, true, 100000},
+        {&Ui_TForm2::NumberBox1, "100000", false, false, 100000},
+        {&Ui_TForm2::NumberBox1, "99", false, false, 100},
+        {&Ui_TForm2::NumberBox1, "100", false, true, 100},
+        {&Ui_TForm2::NumberBox1, "999999", true, false, 100000},
+        {&Ui_TForm2::NumberBox1, "5", true, false, 100},
+        {&Ui_TForm2::NumberBox2, "123456", false, false, 100000},
+        {&Ui_TForm2::NumberBox2, "0", false, false, 1},
+        {&Ui_TForm2::NumberBox2, "1", false, true, 1},
+        {&Ui_TForm2::NumberBox2, "999999", true, true, 100000},
+        {&Ui_TForm2::NumberBox2, "123456789012345678901234567890", true, false, 100000},
+        {&Ui_TForm2::NumberBox3, "150", false, false, 100},
+        {&Ui_TForm2::NumberBox3, "101", false, true, 100},
+        {&Ui_TForm2::NumberBox3, "100", false, false, 100},
+        {&Ui_TForm2::NumberBox3, "0", false, false, 1},
+        {&Ui_TForm2::NumberBox3, "999999", true, false, 100},
+        {&Ui_TForm2::NumberBox3, "007", true, false, 7},
+    };
+    for (const EntryCase &c : cases) {
+        TNumberBox *box = dialog.*c.box;
+        SCOPED_TRACE(box->objectName().toStdString() + " " + c.entered +
+                     (c.pasted ? " pasted" : " typed"));
+        box->setValue(50);
+        box->selectAll();
+        if (c.pasted) {
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(c.entered));
+            QTest::keySequence(box, QKeySequence::Paste);
+        } else {
+            QTest::keyClicks(box, c.entered);
+        }
+        // Nothing the user entered is dropped while the entry is open.
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.entered));
+        if (c.leaveBox) {
+            QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(box, &leave);
+        } else {
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        EXPECT_EQ(box->value(), c.after);
+        EXPECT_EQ(box->text(), QString::number(c.after));
+    }
+}
+
+TEST_F(SettingsDialogTest, NumberBoxStepsFromANumberTypedAboveTheMaximumStayAtTheMaximum) {
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_PageUp}) {
+        dialog.NumberBox3->setValue(50);
+        dialog.NumberBox3->selectAll();
+        QTest::keyClicks(dialog.NumberBox3, "150");
+        QTest::keyClick(dialog.NumberBox3, key);
+        EXPECT_EQ(dialog.NumberBox3->value(), 100) << key;
+    }
 }
 
 TEST_F(SettingsDialogTest, ShowingFillsTheControlsFromTheFrameAndBringsNumbersIntoRange) {
