@@ -4,6 +4,7 @@
 #include "capture/ImageFile.h"
 #include "capture/Similarity.h"
 #include "capture/TimeStamp.h"
+#include "forms/BeneathStripGrab.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/ScreenGrabber.h"
@@ -39,7 +40,9 @@ bool TForm1::CaptureAndSave(bool checkSimilar, bool includePanel, const QString 
         ~ShowStripOnExit() { strip->setVisible(true); }
     } showStrip{Panel3};
 
+    QImage stripLook;
     if (includePanel) {
+        stripLook = DrawnStripLook(*Panel3);
         Panel3->hide();
         Image1->resize(ClientWidth(), ClientHeight());
     } else {
@@ -50,9 +53,11 @@ bool TForm1::CaptureAndSave(bool checkSimilar, bool includePanel, const QString 
         return false;
 
     const QRect area = ToDevicePixels(QRect(Image1->mapToGlobal(QPoint(0, 0)), Image1->size()));
-    if (includePanel)
-        services_.screen.SyncWithWindowSystem();
-    const QImage picture = services_.screen.Grab(area);
+    const QImage picture = includePanel ? GrabBeneathStrip(services_.screen, *this, area, stripLook)
+                                        : services_.screen.Grab(area);
+    // Back at once, not after the file is written: a click meant for the strip meanwhile would
+    // fall through to the window beneath.
+    Panel3->setVisible(true);
 
     if (checkSimilar && NotSaveSimilarImage &&
         GetSimilarity(PrevImage, picture) >= ThresholdSimilarity)

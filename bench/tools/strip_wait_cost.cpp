@@ -1,0 +1,130 @@
+// What waiting for the hidden strip to leave the screen costs per capture, on the desktop this
+// runs under: strip_wait_cost [captures]. The real frame is shown over a desktop picture; each
+// capture hides the strip, waits until the screen shows what lies beneath (GrabBeneathStrip), and
+// shows the strip again; the next capture starts once the strip is back on the screen, as when a
+// person presses again. Prints the wait per capture (median, 90th percentile, maximum) beside one
+// plain grab of the same area, which is all the capture cost before the wait.
+//   TESSORA_DESKTOP=picom scripts/in-own-x-session build/bench/strip_wait_cost 200
+#include "bench/DesktopPicture.h"
+#include "forms/BeneathStripGrab.h"
+#include "forms/Unit1.h"
+#include "platform/PlatformServices.h"
+#include "platform/ScreenGrabber.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// A frameless window under the frame that shows a desktop-like picture (no root picture is
+// needed, and the window beneath must redraw what the strip uncovers, the harder case).
+class Backdrop : public QWidget {
+public:
+    Backdrop()
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
+          picture_(MakeDesktopPicture(1920, 1080, 9)) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, picture_); }
+
+private:
+    QImage picture_;
+};
+
+double Milliseconds(qint64 nanoseconds) {
+    return double(nanoseconds) / 1e6;
+}
+
+void PrintSpread(const char *what, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::printf("%-22s median %7.2f ms   p90 %7.2f ms   max %7.2f ms\n", what,
+                values[values.size() / 2], values[values.size() * 9 / 10], values.back());
+}
+
+// Runs the event loop until done() or the time is up.
+template <class Done> bool Await(Done done, int milliseconds = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "strip_wait_cost needs an X server: DISPLAY is not set\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    PlatformServices platform;
+    QApplication app(argc, argv);
+    const int captures = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
+    QTemporaryDir folder;
+    Services services = platform.Get(folder.filePath(QStringLiteral("tessora.ini")));
+    ScreenGrabber &screen = services.screen;
+
+    Backdrop backdrop;
+    backdrop.setGeometry(0, 0, 1920, 1080);
+    backdrop.show();
+    Await([] { return false; }, 300);
+    TForm1 frame(services);
+    Form1 = &frame;
+    frame.show();
+    Await([] { return false; }, 1000);
+
+    const qreal ratio = frame.devicePixelRatioF();
+    const QRect client = frame.ClientRect();
+    const QRect area(frame.mapToGlobal(client.topLeft()) * ratio, client.size() * ratio);
+    const QImage look = DrawnStripLook(*frame.Panel3);
+    const QRect strip(area.left(), area.bottom() + 1 - look.height(), area.width(), look.height());
+    const auto stripShown = [&] {
+        return screen.Grab(strip).copy(0, 0, look.width(), look.height()) == look;
+    };
+    if (!Await(stripShown)) {
+        std::fprintf(stderr, "the strip never appeared on the screen as drawn\n");
+        return 1;
+    }
+
+    std::vector<double> waits, grabs;
+    int failures = 0;
+    for (int i = 0; i < captures; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        screen.Grab(area);
+        grabs.push_back(Milliseconds(timer.nsecsElapsed()));
+
+        const QImage stripLook = DrawnStripLook(*frame.Panel3);
+        frame.Panel3->hide();
+        timer.restart();
+        try {
+            GrabBeneathStrip(screen, frame, area, stripLook);
+        } catch (const std::exception &) {
+            ++failures;
+        }
+        waits.push_back(Milliseconds(timer.nsecsElapsed()));
+        frame.Panel3->show();
+        if (!Await(stripShown)) {
+            std::fprintf(stderr, "the strip did not come back\n");
+            return 1;
+        }
+    }
+    std::printf("desktop %s, %d captures of %d x %d, strip %d rows\n",
+                qgetenv("TESSORA_DESKTOP").isEmpty() ? "?" : qgetenv("TESSORA_DESKTOP").constData(),
+                captures, area.width(), area.height(), look.height());
+    PrintSpread("plain grab", grabs);
+    PrintSpread("grab beneath strip", waits);
+    std::printf("strip still shown at the deadline: %d\n", failures);
+    return failures ? 1 : 0;
+}
