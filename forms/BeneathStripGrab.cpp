@@ -21,8 +21,28 @@ QImage DrawnStripLook(QWidget &strip) {
     return strip.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+HiddenStrip HideStripForGrab(QWidget &frame, QWidget &strip) {
+    HiddenStrip hidden{DrawnStripLook(strip)};
+    if (frame.testAttribute(Qt::WA_TranslucentBackground) && CompositorRunning()) {
+        const QRectF place = strip.geometry();
+        const qreal ratio = frame.devicePixelRatioF();
+        ClearToTransparent(frame, QRectF(place.topLeft() * ratio, place.size() * ratio).toRect());
+        hidden.keepsItsShape = true;
+    } else {
+        strip.hide();
+    }
+    return hidden;
+}
+
+void ShowStripAgain(QWidget &strip) {
+    strip.setVisible(true);
+    // Drawn now: pixels made transparent behind Qt's back are restored by drawing them again.
+    strip.repaint();
+}
+
 QImage GrabBeneathStrip(ScreenGrabber &screen, const QWidget &frame, const QRect &area,
-                        const QImage &stripLook, std::chrono::milliseconds deadline) {
+                        const HiddenStrip &strip, std::chrono::milliseconds deadline) {
+    const QImage &stripLook = strip.look;
     const int stripHeight = std::min(stripLook.height(), area.height());
     const QRect stripOnRoot(area.left(), area.top() + area.height() - stripHeight, area.width(),
                             stripHeight);
@@ -31,7 +51,7 @@ QImage GrabBeneathStrip(ScreenGrabber &screen, const QWidget &frame, const QRect
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        const bool reshaped = !TopLevelStillCovers(frame, stripOnRoot);
+        const bool reshaped = strip.keepsItsShape || !TopLevelStillCovers(frame, stripOnRoot);
         QImage picture = screen.Grab(area);
         const StripTrace trace = FindStripTrace(
             picture.copy(0, area.height() - stripHeight, area.width(), stripHeight), stripLook);

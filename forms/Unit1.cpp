@@ -22,7 +22,7 @@ TForm1::TForm1(Services &services, QWidget *parent)
       services_(services), clipboardMessages_(services.messages) {
     // 1. The window and its controls; Timer1 off, Timer2 on with 200 ms.
     // No compositor may paint a shadow of the frame through its see-through inside.
-    UseVisualWithAlpha(*this);
+    UseVisualWithAlphaUnderCompositor(*this);
     setupUi(this);
     setWindowTitle(kAppTitle);
     setWindowIcon(AppIcon());

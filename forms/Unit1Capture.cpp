@@ -37,13 +37,15 @@ bool TForm1::CaptureAndSave(bool checkSimilar, bool includePanel, const QString 
     // The strip is visible again on every way out, whether or not it was hidden.
     struct ShowStripOnExit {
         QWidget *strip;
-        ~ShowStripOnExit() { strip->setVisible(true); }
+        ~ShowStripOnExit() {
+            strip->setVisible(true);
+            strip->update();
+        }
     } showStrip{Panel3};
 
-    QImage stripLook;
+    HiddenStrip hiddenStrip;
     if (includePanel) {
-        stripLook = DrawnStripLook(*Panel3);
-        Panel3->hide();
+        hiddenStrip = HideStripForGrab(*this, *Panel3);
         Image1->resize(ClientWidth(), ClientHeight());
     } else {
         Image1->resize(ClientWidth(), ClientHeight() - Panel3->height());
@@ -53,11 +55,12 @@ bool TForm1::CaptureAndSave(bool checkSimilar, bool includePanel, const QString 
         return false;
 
     const QRect area = ToDevicePixels(QRect(Image1->mapToGlobal(QPoint(0, 0)), Image1->size()));
-    const QImage picture = includePanel ? GrabBeneathStrip(services_.screen, *this, area, stripLook)
-                                        : services_.screen.Grab(area);
+    const QImage picture = includePanel
+                               ? GrabBeneathStrip(services_.screen, *this, area, hiddenStrip)
+                               : services_.screen.Grab(area);
     // Back at once, not after the file is written: a click meant for the strip meanwhile would
     // fall through to the window beneath.
-    Panel3->setVisible(true);
+    ShowStripAgain(*Panel3);
 
     if (checkSimilar && NotSaveSimilarImage &&
         GetSimilarity(PrevImage, picture) >= ThresholdSimilarity)

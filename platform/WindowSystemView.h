@@ -12,11 +12,16 @@ class QWidget;
 // time after the change. False where this cannot be known.
 bool TopLevelStillCovers(const QWidget &window, const QRect &rootRect);
 
-// Gives window a visual with an alpha channel; the window must still paint every pixel it shows
-// opaque. Compositors that cannot tell the outline of such a window paint no shadow for it
-// (xcompmgr -c, mutter, marco); without a compositor nothing changes. Call before the native
-// window is made.
-void UseVisualWithAlpha(QWidget &window);
+// Whether a compositing manager paints the screen (owns the selection of screen 0).
+bool CompositorRunning();
+
+// Where a compositing manager runs, gives window a visual with an alpha channel; the window must
+// still paint every pixel it shows opaque. Compositors that cannot tell the outline of such a
+// window paint no shadow for it (xcompmgr -c, mutter, marco). Without a compositor the plain
+// visual is kept: a window manager paints its frame around a window with alpha black, and that
+// black would show where our shape shrinks until the window manager follows. Call before the
+// native window is made.
+void UseVisualWithAlphaUnderCompositor(QWidget &window);
 
 // Asks compositing managers to paint no drop shadow for window and to show it fully opaque
 // whether or not it is active: a shadow would fall through the see-through inside of the frame
@@ -24,3 +29,7 @@ void UseVisualWithAlpha(QWidget &window);
 // once the native window exists, before it is mapped; the request is repeated a few times in the
 // first seconds. Without a window system, does nothing.
 void AskCompositorsForNoShadow(QWidget &window);
+
+// Makes the pixels of rect (device pixels in window, which has a visual with an alpha channel)
+// fully transparent, whatever Qt has drawn there, until Qt draws them again.
+void ClearToTransparent(const QWidget &window, const QRect &rect);

@@ -105,16 +105,15 @@ int main(int argc, char **argv) {
         screen.Grab(area);
         grabs.push_back(Milliseconds(timer.nsecsElapsed()));
 
-        const QImage stripLook = DrawnStripLook(*frame.Panel3);
-        frame.Panel3->hide();
+        const HiddenStrip hidden = HideStripForGrab(frame, *frame.Panel3);
         timer.restart();
         try {
-            GrabBeneathStrip(screen, frame, area, stripLook);
+            GrabBeneathStrip(screen, frame, area, hidden);
         } catch (const std::exception &) {
             ++failures;
         }
         waits.push_back(Milliseconds(timer.nsecsElapsed()));
-        frame.Panel3->show();
+        ShowStripAgain(*frame.Panel3);
         if (!Await(stripShown)) {
             std::fprintf(stderr, "the strip did not come back\n");
             return 1;

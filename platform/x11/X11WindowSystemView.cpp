@@ -97,8 +97,18 @@ bool TopLevelStillCovers(const QWidget &window, const QRect &rootRect) {
     return false;
 }
 
-void UseVisualWithAlpha(QWidget &window) {
-    window.setAttribute(Qt::WA_TranslucentBackground);
+bool CompositorRunning() {
+    xcb_connection_t *c = QtConnection();
+    if (!c)
+        return false;
+    XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        c, xcb_get_selection_owner(c, Atom(c, "_NET_WM_CM_S0")), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+void UseVisualWithAlphaUnderCompositor(QWidget &window) {
+    if (CompositorRunning())
+        window.setAttribute(Qt::WA_TranslucentBackground);
 }
 
 void AskCompositorsForNoShadow(QWidget &window) {
@@ -110,4 +120,19 @@ void AskCompositorsForNoShadow(QWidget &window) {
     // the window mapped by then, hence more than one try.
     for (const int delay : {300, 1000, 3000})
         QTimer::singleShot(delay, &window, [&window] { SayNoShadow(window); });
+}
+
+void ClearToTransparent(const QWidget &window, const QRect &rect) {
+    xcb_connection_t *c = QtConnection();
+    if (!c || !window.internalWinId() || rect.isEmpty())
+        return;
+    const auto id = xcb_window_t(window.internalWinId());
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t transparent = 0;
+    xcb_create_gc(c, gc, id, XCB_GC_FOREGROUND, &transparent);
+    const xcb_rectangle_t area{int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                               uint16_t(rect.height())};
+    xcb_poly_fill_rectangle(c, id, gc, 1, &area);
+    xcb_free_gc(c, gc);
+    xcb_flush(c);
 }

@@ -56,7 +56,7 @@ TEST_F(BeneathStripGrabTest, WaitsUntilTheStripHasLeftTheScreen) {
         if (screen.grabs.size() == 3)
             screen.screen = desktop;
     };
-    const QImage picture = GrabBeneathStrip(screen, frame, kArea, Look(), 5s);
+    const QImage picture = GrabBeneathStrip(screen, frame, kArea, {Look()}, 5s);
     EXPECT_EQ(syncsAtFirstGrab, 1);
     EXPECT_EQ(screen.grabs.size(), 4u);
     EXPECT_EQ(picture, desktop.copy(kArea));
@@ -66,7 +66,7 @@ TEST_F(BeneathStripGrabTest, RaisesWhenTheStripIsStillShownAtTheDeadline) {
     // Even a part of it: the window beneath redrew only the left of what the strip uncovered.
     screen.screen = WithStrip(desktop, 200);
     try {
-        GrabBeneathStrip(screen, frame, kArea, Look(), 50ms);
+        GrabBeneathStrip(screen, frame, kArea, {Look()}, 50ms);
         FAIL() << "a picture with the strip was returned";
     } catch (const EPlatformError &error) {
         EXPECT_TRUE(error.Message().contains(QStringLiteral("保存していません")));
@@ -79,7 +79,7 @@ TEST_F(BeneathStripGrabTest, PlainStretchesOfTheStripsColourAreTheScreenAtTheDea
     QImage grey = desktop;
     QPainter(&grey).fillRect(kArea, QColor(240, 240, 240));
     screen.screen = grey;
-    EXPECT_EQ(GrabBeneathStrip(screen, frame, kArea, Look(), 50ms), grey.copy(kArea));
+    EXPECT_EQ(GrabBeneathStrip(screen, frame, kArea, {Look()}, 50ms), grey.copy(kArea));
 }
 
 } // namespace
