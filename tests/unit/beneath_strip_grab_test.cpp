@@ -52,8 +52,8 @@ TEST_F(BeneathStripGrabTest, WaitsUntilTheStripHasLeftTheScreen) {
     screen.onGrab = [&] {
         if (syncsAtFirstGrab < 0)
             syncsAtFirstGrab = screen.syncs;
-        // The window manager and the compositor catch up at the fourth look.
-        if (screen.grabs.size() == 3)
+        // The window manager and the compositor have caught up by the fourth look.
+        if (screen.grabs.size() == 4)
             screen.screen = desktop;
     };
     const QImage picture = GrabBeneathStrip(screen, frame, kArea, {Look()}, 5s);

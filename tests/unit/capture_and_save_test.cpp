@@ -87,7 +87,7 @@ TEST_F(CaptureAndSaveTest, IncludingTheStripWaitsUntilTheScreenNoLongerShowsIt) 
     QPainter(&fakes.screen.screen)
         .drawImage(QPoint(area.left(), area.top() + area.height() - look.height()), look);
     fakes.screen.onGrab = [&] {
-        if (fakes.screen.grabs.size() == 3)
+        if (fakes.screen.grabs.size() == 4)
             fakes.screen.screen = desktop;
     };
     EXPECT_TRUE(frame.CaptureAndSave(false, true, shots));
