@@ -2,10 +2,12 @@
 // runs under: strip_wait_cost [captures]. The real frame is shown over a desktop picture; each
 // capture hides the strip, waits until the screen shows what lies beneath (GrabBeneathStrip), and
 // shows the strip again; the next capture starts once the strip is back on the screen, as when a
-// person presses again. Prints the wait per capture (median, 90th percentile, maximum) beside one
-// plain grab of the same area, which is all the capture cost before the wait.
+// person presses again. The desktop beneath is a picture on the root window. Prints the wait per
+// capture (median, 90th percentile, maximum) beside one plain grab of the same area, which is all
+// the capture cost before the wait.
 //   TESSORA_DESKTOP=picom scripts/in-own-x-session build/bench/strip_wait_cost 200
 #include "bench/DesktopPicture.h"
+#include "capture/StripTrace.h"
 #include "forms/BeneathStripGrab.h"
 #include "forms/Unit1.h"
 #include "platform/PlatformServices.h"
@@ -13,7 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -22,28 +24,13 @@
 
 namespace {
 
-// A frameless window under the frame that shows a desktop-like picture (no root picture is
-// needed, and the window beneath must redraw what the strip uncovers, the harder case).
-class Backdrop : public QWidget {
-public:
-    Backdrop()
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
-          picture_(MakeDesktopPicture(1920, 1080, 9)) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, picture_); }
-
-private:
-    QImage picture_;
-};
-
 double Milliseconds(qint64 nanoseconds) {
     return double(nanoseconds) / 1e6;
 }
 
 void PrintSpread(const char *what, std::vector<double> values) {
     std::sort(values.begin(), values.end());
-    std::printf("%-22s median %7.2f ms   p90 %7.2f ms   max %7.2f ms\n", what,
+    std::printf("%-24s median %7.2f ms   p90 %7.2f ms   max %7.2f ms\n", what,
                 values[values.size() / 2], values[values.size() * 9 / 10], values.back());
 }
 
@@ -75,10 +62,16 @@ int main(int argc, char **argv) {
     Services services = platform.Get(folder.filePath(QStringLiteral("tessora.ini")));
     ScreenGrabber &screen = services.screen;
 
-    Backdrop backdrop;
-    backdrop.setGeometry(0, 0, 1920, 1080);
-    backdrop.show();
-    Await([] { return false; }, 300);
+    // The desktop picture lies on the root window, set by feh (which also tells compositors
+    // about it); a window of this process beneath the frame could not redraw while it waits.
+    const QString desktopPath = folder.filePath(QStringLiteral("desktop.png"));
+    MakeDesktopPicture(1920, 1080, 9).save(desktopPath);
+    if (QProcess::execute(QStringLiteral("feh"), {QStringLiteral("--no-fehbg"),
+                                                  QStringLiteral("--bg-center"), desktopPath}) !=
+        0) {
+        std::fprintf(stderr, "feh could not set the desktop picture\n");
+        return 2;
+    }
     TForm1 frame(services);
     Form1 = &frame;
     frame.show();
@@ -90,10 +83,10 @@ int main(int argc, char **argv) {
     const QImage look = DrawnStripLook(*frame.Panel3);
     const QRect strip(area.left(), area.bottom() + 1 - look.height(), area.width(), look.height());
     const auto stripShown = [&] {
-        return screen.Grab(strip).copy(0, 0, look.width(), look.height()) == look;
+        return FindStripTrace(screen.Grab(strip), look) == StripTrace::Visible;
     };
     if (!Await(stripShown)) {
-        std::fprintf(stderr, "the strip never appeared on the screen as drawn\n");
+        std::fprintf(stderr, "the strip never appeared on the screen\n");
         return 1;
     }
 
@@ -105,8 +98,8 @@ int main(int argc, char **argv) {
         screen.Grab(area);
         grabs.push_back(Milliseconds(timer.nsecsElapsed()));
 
-        const HiddenStrip hidden = HideStripForGrab(frame, *frame.Panel3);
         timer.restart();
+        const HiddenStrip hidden = HideStripForGrab(frame, *frame.Panel3);
         try {
             GrabBeneathStrip(screen, frame, area, hidden);
         } catch (const std::exception &) {
@@ -123,7 +116,7 @@ int main(int argc, char **argv) {
                 qgetenv("TESSORA_DESKTOP").isEmpty() ? "?" : qgetenv("TESSORA_DESKTOP").constData(),
                 captures, area.width(), area.height(), look.height());
     PrintSpread("plain grab", grabs);
-    PrintSpread("grab beneath strip", waits);
+    PrintSpread("hide strip, grab beneath", waits);
     std::printf("strip still shown at the deadline: %d\n", failures);
     return failures ? 1 : 0;
 }
