@@ -13,7 +13,7 @@
 namespace {
 const QString kStripStaysMessage = QStringLiteral(
     "ツールバーが画面から消えないため、取り込みを中止しました。画像は保存していません。");
-// Compositors repaint within a frame or two; polling faster than this only burns the CPU.
+// Between looks: a compositor takes a few milliseconds to repaint, and each look costs a grab.
 constexpr std::chrono::milliseconds kPollInterval{1};
 } // namespace
 
@@ -46,7 +46,7 @@ QImage GrabBeneathStrip(ScreenGrabber &screen, const QWidget &frame, const QRect
     const int stripHeight = std::min(stripLook.height(), area.height());
     const QRect stripOnRoot(area.left(), area.top() + area.height() - stripHeight, area.width(),
                             stripHeight);
-    // Everything we asked of the server (the new shape, the repaint) is carried out first.
+    // Everything we asked of the server (the new shape, the cleared pixels) is carried out first.
     screen.SyncWithWindowSystem();
     QElapsedTimer waited;
     waited.start();

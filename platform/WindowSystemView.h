@@ -17,7 +17,7 @@ bool CompositorRunning();
 
 // Where a compositing manager runs, gives window a visual with an alpha channel; the window must
 // still paint every pixel it shows opaque. Compositors that cannot tell the outline of such a
-// window paint no shadow for it (xcompmgr -c, mutter, marco). Without a compositor the plain
+// window paint no shadow for it (xcompmgr -c, metacity, marco). Without a compositor the plain
 // visual is kept: a window manager paints its frame around a window with alpha black, and that
 // black would show where our shape shrinks until the window manager follows. Call before the
 // native window is made.

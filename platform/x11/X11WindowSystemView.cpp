@@ -59,8 +59,9 @@ void SayNoShadow(const QWidget &window) {
     if (!c || !window.internalWinId())
         return;
     const auto id = xcb_window_t(window.internalWinId());
-    // Frame extents mean "this window draws its own shadow": picom's usual configuration and
-    // mutter then paint none. Ours are zero: the window is exactly what it draws.
+    // Frame extents mean "this window draws its own shadow" (client-side decorated windows set
+    // them): picom's usual configuration then paints none. Ours are zero: the window is exactly
+    // what it draws.
     SetCardinals(c, id, "_GTK_FRAME_EXTENTS", {0, 0, 0, 0});
     // An explicit opacity takes precedence over a compositor's dimming of inactive windows.
     SetCardinals(c, id, "_NET_WM_WINDOW_OPACITY", {0xffffffffu});
