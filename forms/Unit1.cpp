@@ -9,6 +9,7 @@
 #include "platform/HandlerGuard.h"
 #include "platform/ImageList.h"
 #include "platform/Timer.h"
+#include "platform/WindowSystemView.h"
 
 #include <QWindowStateChangeEvent>
 
@@ -23,6 +24,8 @@ TForm1::TForm1(Services &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       services_(services), clipboardMessages_(services.messages) {
     // 1. The window and its controls; Timer1 off, Timer2 on with 200 ms.
+    // No compositor may paint a shadow of the frame through its see-through inside.
+    UseVisualWithAlphaUnderCompositor(*this);
     setupUi(this);
     setWindowTitle(kAppTitle);
     setWindowIcon(AppIcon());
@@ -171,6 +174,7 @@ void TForm1::changeEvent(QEvent *event) {
 bool TForm1::event(QEvent *event) {
     // The native window has just been made: that is when the frame joins the viewer chain.
     if (event->type() == QEvent::WinIdChange && !joinedClipboardChain_ && internalWinId()) {
+        AskCompositorsForNoShadow(*this);
         joinedClipboardChain_ = true;
         TMessage create{WM_CREATE, 0, 0, 0};
         Dispatch(create);

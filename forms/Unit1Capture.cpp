@@ -4,6 +4,7 @@
 #include "capture/ImageFile.h"
 #include "capture/Similarity.h"
 #include "capture/TimeStamp.h"
+#include "forms/BeneathStripGrab.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/ScreenGrabber.h"
@@ -48,11 +49,15 @@ TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
     // The strip is visible again on every way out, whether or not it was hidden.
     struct ShowStripOnExit {
         QWidget *strip;
-        ~ShowStripOnExit() { strip->setVisible(true); }
+        ~ShowStripOnExit() {
+            strip->setVisible(true);
+            strip->update();
+        }
     } showStrip{Panel3};
 
+    HiddenStrip hiddenStrip;
     if (includePanel) {
-        Panel3->hide();
+        hiddenStrip = HideStripForGrab(*this, *Panel3);
         Image1->resize(ClientWidth(), ClientHeight());
     } else {
         Image1->resize(ClientWidth(), ClientHeight() - Panel3->height());
@@ -62,9 +67,12 @@ TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
         return CaptureOutcome::NotSaved;
 
     const QRect area = ToDevicePixels(QRect(Image1->mapToGlobal(QPoint(0, 0)), Image1->size()));
-    if (includePanel)
-        services_.screen.SyncWithWindowSystem();
-    const QImage picture = services_.screen.Grab(area);
+    const QImage picture = includePanel
+                               ? GrabBeneathStrip(services_.screen, *this, area, hiddenStrip)
+                               : services_.screen.Grab(area);
+    // Back at once, not after the file is written: a click meant for the strip meanwhile would
+    // fall through to the window beneath.
+    ShowStripAgain(*Panel3);
 
     if (checkSimilar && NotSaveSimilarImage &&
         GetSimilarity(PrevImage, picture) >= ThresholdSimilarity)

@@ -79,7 +79,13 @@ void TForm1::SnapToWorkArea() {
 }
 
 void TForm1::paintEvent(QPaintEvent *) {
+    // Only the sizing frame is drawn; the inside stays fully transparent (the window has an
+    // alpha channel). The mask keeps the inside off the screen, but a compositor that has not
+    // caught up with a new mask (xcompmgr never does) then still shows what lies beneath.
     QPainter painter(this);
+    const QRect inside =
+        rect().adjusted(SizingFrameWidth, SizingFrameWidth, -SizingFrameWidth, -SizingFrameWidth);
+    painter.setClipRegion(QRegion(rect()) - QRegion(inside));
     painter.fillRect(rect(), kFrameInner);
     painter.setPen(kFrameOuter);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));

@@ -1,7 +1,15 @@
-# Sourced by scripts: starts a private Xvfb with openbox and stops both on exit.
+# Sourced by scripts: starts a private Xvfb with a desktop on it and stops them all on exit.
 # After start_x_session, DISPLAY names the new server.
+#
+# TESSORA_DESKTOP chooses the desktop (openbox when unset):
+#   openbox   openbox alone
+#   none      no window manager at all
+#   picom     openbox + picom with Debian's sample configuration (shadows, fading, inactive
+#             opacity); vsync off, since Xvfb has no vertical blank to wait for
+#   xcompmgr  openbox + xcompmgr -c (client-side shadows)
 
 stop_x_session() {
+    [[ -n "${TESSORA_COMPOSITOR_PID:-}" ]] && kill "$TESSORA_COMPOSITOR_PID" 2>/dev/null || true
     [[ -n "${TESSORA_WM_PID:-}" ]] && kill "$TESSORA_WM_PID" 2>/dev/null || true
     [[ -n "${TESSORA_XVFB_PID:-}" ]] && kill "$TESSORA_XVFB_PID" 2>/dev/null || true
     wait 2>/dev/null || true
@@ -37,14 +45,53 @@ start_xvfb() {
     return 1
 }
 
-start_x_session() {
-    local size=${1:-1920x1080x24} deadline
-    start_xvfb "$size" || return 1
-    deadline=$((SECONDS + 30))
+
+start_openbox() {
+    local deadline=$((SECONDS + 30))
     openbox >/tmp/tessora-openbox-${DISPLAY#:}.log 2>&1 &
     TESSORA_WM_PID=$!
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
         ((SECONDS < deadline)) || { echo "openbox did not start on $DISPLAY" >&2; return 1; }
         sleep 0.1
     done
+}
+
+# True while a compositing manager owns the selection of screen 0 (it then paints the screen).
+compositor_running() {
+    /usr/bin/python3 -c '
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+d = x.XOpenDisplay(None)
+sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_WM_CM_S0", 0)) else 1)'
+}
+
+start_compositor() {
+    local log=/tmp/tessora-$1-${DISPLAY#:}.log deadline=$((SECONDS + 30))
+    case $1 in
+    picom) picom --config /usr/share/doc/picom/examples/picom.sample.conf --no-vsync >"$log" 2>&1 & ;;
+    xcompmgr) xcompmgr -c >"$log" 2>&1 & ;;
+    esac
+    TESSORA_COMPOSITOR_PID=$!
+    until compositor_running; do
+        ((SECONDS < deadline)) || { echo "$1 did not start on $DISPLAY" >&2; return 1; }
+        sleep 0.1
+    done
+}
+
+start_x_session() {
+    local size=${1:-1920x1080x24} desktop=${TESSORA_DESKTOP:-openbox}
+    case $desktop in
+    openbox | none | picom | xcompmgr) ;;
+    *) echo "unknown TESSORA_DESKTOP '$desktop' (openbox, none, picom, xcompmgr)" >&2; return 1 ;;
+    esac
+    start_xvfb "$size" || return 1
+    if [[ $desktop != none ]]; then start_openbox || return 1; fi
+    if [[ $desktop == picom || $desktop == xcompmgr ]]; then start_compositor "$desktop" || return 1; fi
+    # Tests read it to know what they run under.
+    export TESSORA_DESKTOP=$desktop
 }

@@ -76,9 +76,72 @@ def screenshot():
 
 
 def set_root_picture(path):
-    """Shows a picture as the desktop background (the root window's own pixels)."""
-    # display exits with 1 even when it has set the background.
-    run("display", "-window", "root", path, check=False)
+    """Shows a picture as the desktop background. feh also sets _XROOTPMAP_ID, from which a
+    compositor paints the desktop; the picture must have the screen's size to cover it."""
+    run("feh", "--no-fehbg", "--bg-center", path)
+
+
+def desktop():
+    """What the test runs under: openbox, none, picom or xcompmgr (scripts/xsession.sh)."""
+    return os.environ.get("TESSORA_DESKTOP", "openbox")
+
+
+def lower_window(window):
+    """Puts a window at the bottom of the stack (xdotool cannot); for windows that bypass the
+    window manager, which keeps no order of its own for them."""
+    import ctypes
+
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XLowerWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    assert display, "no X display"
+    x11.XLowerWindow(display, window)
+    x11.XSync(display, 0)
+    x11.XCloseDisplay(display)
+
+
+class FastPointer:
+    """Presses buttons through XTEST from this process: an xdotool process costs ~100 ms, too
+    slow for presses that follow each other closely."""
+
+    def __init__(self):
+        import ctypes
+
+        self._x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self._xtst = ctypes.cdll.LoadLibrary("libXtst.so.6")
+        self._x11.XOpenDisplay.restype = ctypes.c_void_p
+        self._x11.XFlush.argtypes = [ctypes.c_void_p]
+        self._x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self._x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self._xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+        self._display = self._x11.XOpenDisplay(None)
+        assert self._display, "no X display for XTEST"
+
+    def move(self, x, y):
+        self._xtst.XTestFakeMotionEvent(self._display, -1, x, y, 0)
+        self._x11.XSync(self._display, 0)
+
+    def press(self, button=1, hold=0.03):
+        self._xtst.XTestFakeButtonEvent(self._display, button, 1, 0)
+        self._x11.XSync(self._display, 0)
+        time.sleep(hold)
+        self._xtst.XTestFakeButtonEvent(self._display, button, 0, 0)
+        self._x11.XSync(self._display, 0)
+
+    def close(self):
+        if self._display:
+            self._x11.XCloseDisplay(self._display)
+            self._display = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
 
 def mouse(*args):

@@ -1,5 +1,6 @@
 #include "support/FormFixture.h"
 
+#include "forms/BeneathStripGrab.h"
 #include "platform/PlatformError.h"
 
 #include <QDirIterator>
@@ -77,6 +78,37 @@ TEST_F(CaptureAndSaveTest, IncludingTheStripHidesItForTheGrabAndShowsItAgain) {
     EXPECT_TRUE(stripHiddenDuringGrab);
     EXPECT_EQ(syncsBeforeGrab, 1);
     EXPECT_EQ(fakes.screen.grabs.at(0), ExpectedArea(true));
+    EXPECT_TRUE(frame.Panel3->isVisible());
+}
+
+// The screen still shows the strip where it was drawn for the first grabs after hiding it, as it
+// does while the window manager and a compositor catch up.
+TEST_F(CaptureAndSaveTest, IncludingTheStripWaitsUntilTheScreenNoLongerShowsIt) {
+    const QImage desktop = fakes.screen.screen;
+    const QImage look = DrawnStripLook(*frame.Panel3);
+    const QRect area = ExpectedArea(true);
+    QPainter(&fakes.screen.screen)
+        .drawImage(QPoint(area.left(), area.top() + area.height() - look.height()), look);
+    fakes.screen.onGrab = [&] {
+        if (fakes.screen.grabs.size() == 4)
+            fakes.screen.screen = desktop;
+    };
+    EXPECT_TRUE(frame.CaptureAndSave(false, true, shots));
+    EXPECT_EQ(fakes.screen.grabs.size(), 4u);
+    const QStringList files = FilesIn(shots);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(QImage(files[0]).convertToFormat(QImage::Format_RGB32), desktop.copy(area));
+}
+
+TEST_F(CaptureAndSaveTest, AStripThatNeverLeavesTheScreenIsAnErrorAndNothingIsSaved) {
+    const QImage look = DrawnStripLook(*frame.Panel3);
+    const QRect area = ExpectedArea(true);
+    QPainter(&fakes.screen.screen)
+        .drawImage(QPoint(area.left(), area.top() + area.height() - look.height()), look);
+    const QImage reference = frame.PrevImage;
+    EXPECT_THROW(frame.CaptureAndSave(true, true, shots), EPlatformError);
+    EXPECT_TRUE(FilesIn(shots).isEmpty());
+    EXPECT_EQ(frame.PrevImage.cacheKey(), reference.cacheKey());
     EXPECT_TRUE(frame.Panel3->isVisible());
 }
 

@@ -1,0 +1,122 @@
+// What waiting for the hidden strip to leave the screen costs per capture, on the desktop this
+// runs under: strip_wait_cost [captures]. The real frame is shown over a desktop picture; each
+// capture hides the strip, waits until the screen shows what lies beneath (GrabBeneathStrip), and
+// shows the strip again; the next capture starts once the strip is back on the screen, as when a
+// person presses again. The desktop beneath is a picture on the root window. Prints the wait per
+// capture (median, 90th percentile, maximum) beside one plain grab of the same area, which is all
+// the capture cost before the wait.
+//   TESSORA_DESKTOP=picom scripts/in-own-x-session build/bench/strip_wait_cost 200
+#include "bench/DesktopPicture.h"
+#include "capture/StripTrace.h"
+#include "forms/BeneathStripGrab.h"
+#include "forms/Unit1.h"
+#include "platform/PlatformServices.h"
+#include "platform/ScreenGrabber.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double Milliseconds(qint64 nanoseconds) {
+    return double(nanoseconds) / 1e6;
+}
+
+void PrintSpread(const char *what, std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::printf("%-24s median %7.2f ms   p90 %7.2f ms   max %7.2f ms\n", what,
+                values[values.size() / 2], values[values.size() * 9 / 10], values.back());
+}
+
+// Runs the event loop until done() or the time is up.
+template <class Done> bool Await(Done done, int milliseconds = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "strip_wait_cost needs an X server: DISPLAY is not set\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    PlatformServices platform;
+    QApplication app(argc, argv);
+    const int captures = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
+    QTemporaryDir folder;
+    Services services = platform.Get(folder.filePath(QStringLiteral("tessora.ini")));
+    ScreenGrabber &screen = services.screen;
+
+    // The desktop picture lies on the root window, set by feh (which also tells compositors
+    // about it); a window of this process beneath the frame could not redraw while it waits.
+    const QString desktopPath = folder.filePath(QStringLiteral("desktop.png"));
+    MakeDesktopPicture(1920, 1080, 9).save(desktopPath);
+    if (QProcess::execute(QStringLiteral("feh"), {QStringLiteral("--no-fehbg"),
+                                                  QStringLiteral("--bg-center"), desktopPath}) !=
+        0) {
+        std::fprintf(stderr, "feh could not set the desktop picture\n");
+        return 2;
+    }
+    TForm1 frame(services);
+    Form1 = &frame;
+    frame.show();
+    Await([] { return false; }, 1000);
+
+    const qreal ratio = frame.devicePixelRatioF();
+    const QRect client = frame.ClientRect();
+    const QRect area(frame.mapToGlobal(client.topLeft()) * ratio, client.size() * ratio);
+    const QImage look = DrawnStripLook(*frame.Panel3);
+    const QRect strip(area.left(), area.bottom() + 1 - look.height(), area.width(), look.height());
+    const auto stripShown = [&] {
+        return FindStripTrace(screen.Grab(strip), look) == StripTrace::Visible;
+    };
+    if (!Await(stripShown)) {
+        std::fprintf(stderr, "the strip never appeared on the screen\n");
+        return 1;
+    }
+
+    std::vector<double> waits, grabs;
+    int failures = 0;
+    for (int i = 0; i < captures; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        screen.Grab(area);
+        grabs.push_back(Milliseconds(timer.nsecsElapsed()));
+
+        timer.restart();
+        const HiddenStrip hidden = HideStripForGrab(frame, *frame.Panel3);
+        try {
+            GrabBeneathStrip(screen, frame, area, hidden);
+        } catch (const std::exception &) {
+            ++failures;
+        }
+        waits.push_back(Milliseconds(timer.nsecsElapsed()));
+        ShowStripAgain(*frame.Panel3);
+        if (!Await(stripShown)) {
+            std::fprintf(stderr, "the strip did not come back\n");
+            return 1;
+        }
+    }
+    std::printf("desktop %s, %d captures of %d x %d, strip %d rows\n",
+                qgetenv("TESSORA_DESKTOP").isEmpty() ? "?" : qgetenv("TESSORA_DESKTOP").constData(),
+                captures, area.width(), area.height(), look.height());
+    PrintSpread("plain grab", grabs);
+    PrintSpread("hide strip, grab beneath", waits);
+    std::printf("strip still shown at the deadline: %d\n", failures);
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,69 @@
+#include "forms/BeneathStripGrab.h"
+
+#include "capture/StripTrace.h"
+#include "platform/PlatformError.h"
+#include "platform/ScreenGrabber.h"
+#include "platform/WindowSystemView.h"
+
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QWidget>
+#include <thread>
+
+namespace {
+const QString kStripStaysMessage = QStringLiteral(
+    "ツールバーが画面から消えないため、取り込みを中止しました。画像は保存していません。");
+// Between looks: a compositor takes a few milliseconds to repaint, and each look costs a grab.
+constexpr std::chrono::milliseconds kPollInterval{1};
+} // namespace
+
+QImage DrawnStripLook(QWidget &strip) {
+    return strip.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+HiddenStrip HideStripForGrab(QWidget &frame, QWidget &strip) {
+    HiddenStrip hidden{DrawnStripLook(strip)};
+    if (frame.testAttribute(Qt::WA_TranslucentBackground) && CompositorRunning()) {
+        const QRectF place = strip.geometry();
+        const qreal ratio = frame.devicePixelRatioF();
+        ClearToTransparent(frame, QRectF(place.topLeft() * ratio, place.size() * ratio).toRect());
+        hidden.keepsItsShape = true;
+    } else {
+        strip.hide();
+    }
+    return hidden;
+}
+
+void ShowStripAgain(QWidget &strip) {
+    strip.setVisible(true);
+    // Drawn now: pixels made transparent behind Qt's back are restored by drawing them again.
+    strip.repaint();
+}
+
+QImage GrabBeneathStrip(ScreenGrabber &screen, const QWidget &frame, const QRect &area,
+                        const HiddenStrip &strip, std::chrono::milliseconds deadline) {
+    const QImage &stripLook = strip.look;
+    const int stripHeight = std::min(stripLook.height(), area.height());
+    const QRect stripOnRoot(area.left(), area.top() + area.height() - stripHeight, area.width(),
+                            stripHeight);
+    // Everything we asked of the server (the new shape, the cleared pixels) is carried out first.
+    screen.SyncWithWindowSystem();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const bool reshaped = strip.keepsItsShape || !TopLevelStillCovers(frame, stripOnRoot);
+        QImage picture = screen.Grab(area);
+        const StripTrace trace = FindStripTrace(
+            picture.copy(0, area.height() - stripHeight, area.width(), stripHeight), stripLook);
+        if (reshaped && trace == StripTrace::None)
+            return picture;
+        if (waited.elapsed() >= deadline.count()) {
+            if (trace == StripTrace::Visible)
+                throw EPlatformError(kStripStaysMessage);
+            // Plain stretches of the strip's colour that never went away are the screen's own
+            // colour there; a frame that was never reshaped shows nothing of the strip either.
+            return picture;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <chrono>
+
+class QWidget;
+class ScreenGrabber;
+
+// How long a capture waits for the screen to show what lies beneath the hidden strip.
+inline constexpr std::chrono::milliseconds kStripVanishDeadline{2000};
+
+// The strip as drawn, in device pixels, to recognise it on the screen. Call while it is shown.
+QImage DrawnStripLook(QWidget &strip);
+
+// The strip taken off the screen for a grab.
+struct HiddenStrip {
+    // The strip as drawn just before.
+    QImage look;
+    // Made transparent where it is, the window's shape left as it was (under a compositor).
+    bool keepsItsShape = false;
+};
+
+// Takes strip off the screen for a grab of frame's client area. Without a compositor it is
+// hidden, and the window's shape leaves its place to the windows beneath. Under a compositor its
+// pixels are made transparent instead and the shape stays: xcompmgr does not follow shape changes
+// at all, and a window manager paints its frame around a window with alpha black where our shape
+// has shrunk until it follows, which a compositor may show in the meantime.
+HiddenStrip HideStripForGrab(QWidget &frame, QWidget &strip);
+
+// Shows the strip again at once, drawn, however it was taken off the screen.
+void ShowStripAgain(QWidget &strip);
+
+// Grabs area (device pixels of the root) after the strip, which fills the bottom rows of area,
+// has been taken off the screen. That is not the end of it: the window manager copies the
+// frame's new shape onto its own frame window, a compositor repaints, and windows beneath redraw
+// what the strip uncovered, each some time later. So this waits, up to deadline, until the
+// top-level window no longer covers the strip's place (where the shape changed) and the picture
+// holds nothing of the strip. Raises an error when the strip is still to be seen at the
+// deadline: a picture that shows it is never saved as if it were the screen beneath.
+QImage GrabBeneathStrip(ScreenGrabber &screen, const QWidget &frame, const QRect &area,
+                        const HiddenStrip &strip,
+                        std::chrono::milliseconds deadline = kStripVanishDeadline);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QRect>
+
+class QWidget;
+
+// What the window system itself makes of our windows, beyond what Qt tells us.
+
+// Whether the top-level window that the window system shows for window (a window manager's
+// frame around it, or the window itself) still takes in any pixel of rootRect (device pixels of
+// the root window). A window manager copies a changed shape of our window onto its frame some
+// time after the change. False where this cannot be known.
+bool TopLevelStillCovers(const QWidget &window, const QRect &rootRect);
+
+// Whether a compositing manager paints the screen (owns the selection of screen 0).
+bool CompositorRunning();
+
+// Where a compositing manager runs, gives window a visual with an alpha channel; the window must
+// still paint every pixel it shows opaque. Compositors that cannot tell the outline of such a
+// window paint no shadow for it (xcompmgr -c, metacity, marco). Without a compositor the plain
+// visual is kept: a window manager paints its frame around a window with alpha black, and that
+// black would show where our shape shrinks until the window manager follows. Call before the
+// native window is made.
+void UseVisualWithAlphaUnderCompositor(QWidget &window);
+
+// Asks compositing managers to paint no drop shadow for window and to show it fully opaque
+// whether or not it is active: a shadow would fall through the see-through inside of the frame
+// and darken what the user sees and captures, and a dimmed strip would not look as drawn. Call
+// once the native window exists, before it is mapped; the request is repeated a few times in the
+// first seconds. Without a window system, does nothing.
+void AskCompositorsForNoShadow(QWidget &window);
+
+// Makes the pixels of rect (device pixels in window, which has a visual with an alpha channel)
+// fully transparent, whatever Qt has drawn there, until Qt draws them again.
+void ClearToTransparent(const QWidget &window, const QRect &rect);

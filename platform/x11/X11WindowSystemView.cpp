@@ -1,0 +1,139 @@
+#include "platform/WindowSystemView.h"
+
+#include "platform/x11/XcbReply.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_connection_t *QtConnection() {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The child of the root that holds window: the window manager's frame, or window itself.
+struct TopLevel {
+    xcb_window_t window = XCB_NONE;
+    xcb_window_t root = XCB_NONE;
+};
+
+TopLevel TopLevelOf(xcb_connection_t *c, xcb_window_t window) {
+    // Window managers nest a client a level or two deep; a bound keeps a broken tree finite.
+    for (int depth = 0; depth < 16; ++depth) {
+        XcbReply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        if (!tree)
+            return {};
+        if (tree->parent == tree->root || tree->parent == XCB_NONE)
+            return {window, tree->root};
+        window = tree->parent;
+    }
+    return {};
+}
+
+xcb_atom_t Atom(xcb_connection_t *c, const char *name) {
+    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+void SetCardinals(xcb_connection_t *c, xcb_window_t window, const char *name,
+                  std::initializer_list<uint32_t> values) {
+    const xcb_atom_t atom = Atom(c, name);
+    if (atom == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom, XCB_ATOM_CARDINAL, 32,
+                        uint32_t(values.size()), std::data(values));
+}
+
+void SayNoShadow(const QWidget &window) {
+    xcb_connection_t *c = QtConnection();
+    if (!c || !window.internalWinId())
+        return;
+    const auto id = xcb_window_t(window.internalWinId());
+    // Frame extents mean "this window draws its own shadow" (client-side decorated windows set
+    // them): picom's usual configuration then paints none. Ours are zero: the window is exactly
+    // what it draws.
+    SetCardinals(c, id, "_GTK_FRAME_EXTENTS", {0, 0, 0, 0});
+    // An explicit opacity takes precedence over a compositor's dimming of inactive windows.
+    SetCardinals(c, id, "_NET_WM_WINDOW_OPACITY", {0xffffffffu});
+    xcb_flush(c);
+}
+
+} // namespace
+
+bool TopLevelStillCovers(const QWidget &window, const QRect &rootRect) {
+    xcb_connection_t *c = QtConnection();
+    if (!c || !window.internalWinId() || rootRect.isEmpty())
+        return false;
+    const TopLevel top = TopLevelOf(c, xcb_window_t(window.internalWinId()));
+    if (top.window == XCB_NONE)
+        return false;
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top.window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return false;
+    XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, top.window, top.root, 0, 0), nullptr));
+    // An unshaped window answers with its whole rectangle.
+    XcbReply<xcb_shape_get_rectangles_reply_t> shape(xcb_shape_get_rectangles_reply(
+        c, xcb_shape_get_rectangles(c, top.window, XCB_SHAPE_SK_BOUNDING), nullptr));
+    if (!origin || !shape)
+        return false;
+    const QRect local = rootRect.translated(-origin->dst_x, -origin->dst_y);
+    const xcb_rectangle_t *rects = xcb_shape_get_rectangles_rectangles(shape.get());
+    const int count = xcb_shape_get_rectangles_rectangles_length(shape.get());
+    for (int i = 0; i < count; ++i) {
+        if (QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height).intersects(local))
+            return true;
+    }
+    return false;
+}
+
+bool CompositorRunning() {
+    xcb_connection_t *c = QtConnection();
+    if (!c)
+        return false;
+    XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        c, xcb_get_selection_owner(c, Atom(c, "_NET_WM_CM_S0")), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
+void UseVisualWithAlphaUnderCompositor(QWidget &window) {
+    if (CompositorRunning())
+        window.setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void AskCompositorsForNoShadow(QWidget &window) {
+    SayNoShadow(window);
+    // xcompmgr works a window's shadow out when it first sees the window configured, before it
+    // is mapped and before it has looked at its visual, and keeps that shadow until the window's
+    // size or opacity changes. Saying the opacity again once the window is on the screen makes it
+    // look again (a window manager copies the property onto its frame). xcompmgr must have seen
+    // the window mapped by then, hence more than one try.
+    for (const int delay : {300, 1000, 3000})
+        QTimer::singleShot(delay, &window, [&window] { SayNoShadow(window); });
+}
+
+void ClearToTransparent(const QWidget &window, const QRect &rect) {
+    xcb_connection_t *c = QtConnection();
+    if (!c || !window.internalWinId() || rect.isEmpty())
+        return;
+    const auto id = xcb_window_t(window.internalWinId());
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    const uint32_t transparent = 0;
+    xcb_create_gc(c, gc, id, XCB_GC_FOREGROUND, &transparent);
+    const xcb_rectangle_t area{int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                               uint16_t(rect.height())};
+    xcb_poly_fill_rectangle(c, id, gc, 1, &area);
+    xcb_free_gc(c, gc);
+    xcb_flush(c);
+}
