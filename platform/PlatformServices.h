@@ -9,7 +9,7 @@ class PlatformServices {
 public:
     PlatformServices();
     ~PlatformServices();
-    Services Get(const QString &settingsFile, const QString &captureRoot);
+    Services Get(const QString &settingsFile, const QString &captureRoot = {});
     MessageService &Messages() { return *messages_; }
 
 private:
