@@ -6,9 +6,11 @@
 #include "platform/Application.h"
 #include "platform/HandlerGuard.h"
 #include "platform/PlatformServices.h"
+#include "platform/WaylandSession.h"
 #include "settings/SettingsFilePath.h"
 
 int main(int argc, char *argv[]) {
+    UseX11PlatformInWaylandSession();
     // The services outlive the application object, whose windows use them until destroyed.
     PlatformServices platform;
     TApplication application(argc, argv);
@@ -22,6 +24,7 @@ int main(int argc, char *argv[]) {
         Application->CreateForm(Form2, Form1, services.folderBrowser);
         Application->CreateForm(Form3, Form1);
         Application->CreateForm(Form4, Form1);
+        NoticeWaylandSessionOnceRunning(platform.Messages());
         Application->Run();
         Application->DestroyForms();
     });
