@@ -11,15 +11,22 @@ from PIL import Image, ImageChops
 from harness import Tessora, XServer, make_busy_picture, run, set_root_picture, wait_for
 
 
-def nearest_eight_bit(value, bits):
+def nearest_eight_bit(level, bits):
     top = (1 << bits) - 1
-    return (value * 255 + top // 2) // top
+    return (level * 255 + top // 2) // top
 
 
-def representable(picture, bits):
-    """The picture with each channel moved to a value the screen can show exactly, expressed in
-    eight bits: (r, g, b) bits per channel."""
-    tables = [[nearest_eight_bit(v * ((1 << b) - 1) // 255, b) for v in range(256)] for b in bits]
+def lowest_eight_bit(level, bits):
+    """The smallest eight-bit value that stands for the level: whether a program brings eight
+    bits down to the screen's by rounding or by cutting, it lands on that level."""
+    top = (1 << bits) - 1
+    return -(-level * 255 // top)
+
+
+def at_levels(picture, bits, eight_bit):
+    """Each channel of the picture moved to one of the levels the screen can show, written back
+    in eight bits by `eight_bit`; `bits` are the (r, g, b) bits per channel."""
+    tables = [[eight_bit(v * ((1 << b) - 1) // 255, b) for v in range(256)] for b in bits]
     return Image.merge("RGB", [band.point(table) for band, table in zip(picture.split(), tables)])
 
 
@@ -49,11 +56,11 @@ class ScreenDepthTest(unittest.TestCase):
                     info = run("xdpyinfo").stdout
                     self.assertIn(f"depth of root window:    {depth} planes", info)
                     self.assertEqual("MIT-SHM" in info, shm)
-                    desktop = representable(self.source, bits)
                     path = os.path.join(self.tmp, f"desktop{depth}.png")
-                    desktop.save(path)
+                    at_levels(self.source, bits, lowest_eight_bit).save(path)
                     set_root_picture(path)
-                    picture, expected = self.capture(desktop)
+                    # Read exactly, each level is scaled to the nearest eight-bit value.
+                    picture, expected = self.capture(at_levels(self.source, bits, nearest_eight_bit))
                     self.assertEqual(picture.size, expected.size)
                     difference = ImageChops.difference(picture, expected)
                     self.assertIsNone(difference.getbbox(),
