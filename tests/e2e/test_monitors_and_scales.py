@@ -89,7 +89,7 @@ class MonitorsAndScalesTest(unittest.TestCase):
             settings = (f"[Capture]\nSaveDir_SnglCapture={folder}/\nSaveDir_SeriesCapture={folder}/\n"
                         "SaveSingleCaptureToSubDir=0\nSaveSeriesCaptureToSubDir=0\n"
                         "IncldCntrlArea_SnglCapture=1\nIncldCntrlArea_SeriesCapture=0\n"
-                        "AutoSaveIntarval=60000\n")
+                        "AutoSaveIntarval=300\n")
             with Tessora(settings=settings, env={"QT_SCALE_FACTOR": scale}) as app:
                 run("xdotool", "windowsize", str(app.frame), *map(str, FRAME_SIZE))
                 run("xdotool", "windowmove", str(app.frame), "200", "500")
