@@ -47,8 +47,12 @@ class Sway:
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
                 return None
-            if os.path.exists(display_file) and open(display_file).read().strip():
-                self.display = open(display_file).read().strip()
+            display = ""
+            if os.path.exists(display_file):
+                with open(display_file) as f:
+                    display = f.read().strip()
+            if display:
+                self.display = display
                 self.wayland = next(n for n in os.listdir(self.runtime) if re.fullmatch(r"wayland-\d+", n))
                 return self.display
             time.sleep(0.1)
@@ -119,7 +123,7 @@ class WaylandSessionTest(unittest.TestCase):
             f.write(f"[Capture]\nSaveDir_SnglCapture={shots}/\nSaveDir_SeriesCapture={shots}/\n")
         os.chmod(binary + ".ini", 0o666)
         proc = subprocess.Popen(Sway.as_user([binary], self.sway.session_env()), cwd=work,
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (proc.kill(), proc.wait()))
         # An X11 window on XWayland (a native Wayland window would be invisible to the X server),
         # and the notice box over it.
