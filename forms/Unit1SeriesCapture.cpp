@@ -6,6 +6,7 @@
 #include "forms/Unit4.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
+#include "platform/PlatformError.h"
 #include "platform/Timer.h"
 #include "settings/PathHelpers.h"
 
@@ -67,7 +68,15 @@ void TForm1::Timer1Timer(QObject *) {
     }
     SetSeriesButtonsHint(QStringLiteral("連続保存中。\n残り時間 ") + QString::number(remaining) +
                          QStringLiteral("分 "));
-    CaptureAndSave(true, IncldCntrlArea_SeriesCapture, target);
+    try {
+        CaptureAndSave(true, IncldCntrlArea_SeriesCapture, target);
+    } catch (const EScreenUnreadable &) {
+        // Every later tick would fail the same way and open its box as soon as this one is
+        // closed, leaving no moment to press stop.
+        SeriesCaptureRunning = false;
+        StopSeriesCapture();
+        throw;
+    }
 }
 
 void TForm1::ToolButton6Click(QObject *) {

@@ -11,8 +11,9 @@ class ScreenGrabber {
 public:
     virtual ~ScreenGrabber() = default;
     // A picture of rect's size in QImage::Format_RGB32 holding the screen under rect. Pixels
-    // outside the screen are white. A screen that cannot be read raises EPlatformError: a
-    // picture that does not show the screen must never be saved as if it did.
+    // outside the screen are white. A screen that cannot be read raises EScreenUnreadable, a read
+    // that failed EPlatformError: a picture that does not show the screen must never be saved as
+    // if it did.
     virtual QImage Grab(const QRect &deviceRect) = 0;
     // Waits until the window system has carried out everything this program has asked it to draw
     // or change, so that a grab right after hiding a widget sees the screen without it.

@@ -104,13 +104,13 @@ void XcbScreenGrabber::Connect() {
     reader_.reset();
     auto connection = XcbConnection::Open();
     if (!connection)
-        throw EPlatformError(kNoServer);
+        throw EScreenUnreadable(kNoServer);
     if (IsXWaylandServer(connection->get()))
-        throw EPlatformError(kXWayland);
+        throw EScreenUnreadable(kXWayland);
     const int depth = connection->screen().root_depth;
     reader_ = XcbRootReader::Open(std::move(connection), preferred_);
     if (!reader_)
-        throw EPlatformError(kUnsupportedFormat.arg(depth));
+        throw EScreenUnreadable(kUnsupportedFormat.arg(depth));
 }
 
 std::unique_ptr<ScreenGrabber> CreateScreenGrabber() {

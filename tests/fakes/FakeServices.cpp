@@ -21,7 +21,7 @@ QImage FakeScreen::Grab(const QRect &deviceRect) {
     if (onGrab)
         onGrab();
     if (grabError)
-        throw EPlatformError(*grabError);
+        throw EScreenUnreadable(*grabError);
     QImage picture(deviceRect.size(), QImage::Format_RGB32);
     picture.fill(Qt::white);
     if (!screen.isNull()) {
