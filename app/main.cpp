@@ -11,6 +11,7 @@
 #include "platform/PlatformError.h"
 #include "platform/PlatformServices.h"
 #include "platform/TerminationSignals.h"
+#include "platform/WaylandSession.h"
 #include "settings/SettingsPlace.h"
 
 #include <QSessionManager>
@@ -33,6 +34,7 @@ void SaveSettingsQuietly() {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    UseX11PlatformInWaylandSession();
     // Without a display the toolkit would abort; say why and end plainly instead.
     if (const QString problem = DisplayProblem(argc, argv); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
@@ -62,6 +64,7 @@ int main(int argc, char *argv[]) {
         Application->CreateForm(Form2, Form1, services.folderBrowser);
         Application->CreateForm(Form3, Form1);
         Application->CreateForm(Form4, Form1);
+        NoticeWaylandSessionOnceRunning(platform.Messages());
         {
             // A broken connection to the X server ends the process from inside the loop; the
             // settings in memory are written on the way out.

@@ -9,8 +9,10 @@
 #include "platform/HandlerGuard.h"
 #include "platform/ImageList.h"
 #include "platform/Timer.h"
+#include "platform/WindowManager.h"
 #include "platform/WindowSystemView.h"
 
+#include <QScreen>
 #include <QWindowStateChangeEvent>
 
 TForm1 *Form1 = nullptr;
@@ -149,10 +151,24 @@ void TForm1::ToolButton12Click(QObject *) {
         return;
     if (state & Qt::WindowMaximized) {
         setWindowState(state & ~Qt::WindowMaximized);
+        MaximiseWithoutWindowManager(false);
         ToolButton12->setHint(QStringLiteral("最大化"));
     } else {
+        MaximiseWithoutWindowManager(true);
         setWindowState(state | Qt::WindowMaximized);
         ToolButton12->setHint(QStringLiteral("最大化解除"));
+    }
+}
+
+void TForm1::MaximiseWithoutWindowManager(bool maximise) {
+    if (WindowManagerMaximises())
+        return;
+    if (maximise) {
+        normalGeometry_ = geometry();
+        if (const QScreen *monitor = screen())
+            setGeometry(monitor->availableGeometry());
+    } else if (normalGeometry_.isValid()) {
+        setGeometry(normalGeometry_);
     }
 }
 

@@ -114,11 +114,13 @@ public:
     void SaveSettings();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -141,11 +143,17 @@ private:
     void EndSeriesCaptureAfterFailure();
     void SetSeriesButtonsImage(int index);
     void SetSeriesButtonsHint(const QString &hint);
-    QRect ToDevicePixels(const QRect &logical) const;
+    // The screen rectangle under a child widget, in device pixels.
+    QRect ToDevicePixels(const QWidget &area) const;
     Qt::Edges SizingEdgesAt(const QPoint &position) const;
     void StartDrag(QMouseEvent *event);
     bool ContinueManualDrag(QEvent *event);
     void SnapToWorkArea();
+    void FitInWorkArea();
+    void CentreInWorkArea();
+    bool ContinueOwnResize(const QPoint &globalPosition);
+    // Maximising and restoring done by the frame itself where no window manager does it.
+    void MaximiseWithoutWindowManager(bool maximise);
 
     Services services_;
     // Dragging with a button other than the left one is done by hand (the window manager's move
@@ -160,6 +168,15 @@ private:
     bool manualDrag_ = false;
     QPoint dragOffset_;
     QSize sizeAtLastMove_;
+    // Placed in the work area at the first showing, once the window is on the screen.
+    bool firstShowing_ = true;
+    bool centreWhenExposed_ = false;
+    // Resizing by the frame's own edges, where the window manager does not take it.
+    Qt::Edges ownResizeEdges_;
+    QPoint ownResizeStart_;
+    QRect ownResizeStartGeometry_;
+    // The geometry to go back to after a maximise done without a window manager.
+    QRect normalGeometry_;
 };
 
 extern TForm1 *Form1;

@@ -18,19 +18,26 @@ const QString kSaveFailedMessage =
     QStringLiteral("保存失敗。保存可能なフォルダを指定してください。");
 } // namespace
 
-QRect TForm1::ToDevicePixels(const QRect &logical) const {
-    // X11 keeps a screen's origin in device pixels and scales distances from it.
-    const QScreen *monitor = screen();
+QRect TForm1::ToDevicePixels(const QWidget &area) const {
+    // Each edge is scaled from the native window's own origin and rounded to the nearest device
+    // pixel, as the window system scales the strip and the mask: the rectangle then meets the
+    // strip exactly, at any scale and on any monitor.
     const qreal ratio = devicePixelRatioF();
-    const QPoint origin = monitor ? monitor->geometry().topLeft() : QPoint();
-    const auto scale = [&](int value, int from) {
-        return from + int(std::lround((value - from) * ratio));
-    };
-    const int left = scale(logical.left(), origin.x());
-    const int top = scale(logical.top(), origin.y());
-    const int right = scale(logical.left() + logical.width(), origin.x());
-    const int bottom = scale(logical.top() + logical.height(), origin.y());
-    return QRect(left, top, right - left, bottom - top);
+    const auto scaled = [ratio](int logical) { return int(std::lround(logical * ratio)); };
+    const QPoint offset = area.mapTo(this, QPoint(0, 0));
+    const QRect inWindow(
+        QPoint(scaled(offset.x()), scaled(offset.y())),
+        QPoint(scaled(offset.x() + area.width()) - 1, scaled(offset.y() + area.height()) - 1));
+    // Logical positions of windows on different monitors do not map onto device pixels by one
+    // rule (each monitor keeps its device origin), so the window system is asked where the
+    // window really is.
+    if (const auto origin = services_.screen.WindowOrigin(winId()))
+        return inWindow.translated(*origin);
+    const QScreen *monitor = screen();
+    const QPoint screenOrigin = monitor ? monitor->geometry().topLeft() : QPoint();
+    const QPoint windowOrigin =
+        screenOrigin + QPoint(scaled(x() - screenOrigin.x()), scaled(y() - screenOrigin.y()));
+    return inWindow.translated(windowOrigin);
 }
 
 bool TForm1::CaptureAndSave(bool checkSimilar, bool includePanel, const QString &folder) {
@@ -66,7 +73,7 @@ TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
     if (Image1->width() <= 0 || Image1->height() <= 0)
         return CaptureOutcome::NotSaved;
 
-    const QRect area = ToDevicePixels(QRect(Image1->mapToGlobal(QPoint(0, 0)), Image1->size()));
+    const QRect area = ToDevicePixels(*Image1);
     const QImage picture = includePanel
                                ? GrabBeneathStrip(services_.screen, *this, area, hiddenStrip)
                                : services_.screen.Grab(area);

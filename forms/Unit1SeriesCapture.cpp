@@ -6,6 +6,7 @@
 #include "forms/Unit4.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
+#include "platform/PlatformError.h"
 #include "platform/Timer.h"
 #include "settings/PathHelpers.h"
 

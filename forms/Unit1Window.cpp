@@ -3,13 +3,16 @@
 #include "forms/Unit1.h"
 
 #include "platform/Application.h"
+#include "platform/WindowManager.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 // Distance below which a moved window is placed flush with an edge of the work area.
@@ -40,6 +43,46 @@ void TForm1::UpdateMask() {
     if (Panel3->isVisibleTo(this))
         region += QRegion(Panel3->geometry());
     setMask(region);
+}
+
+void TForm1::showEvent(QShowEvent *event) {
+    // Placed at the first showing unless someone has placed the frame already.
+    const bool place = firstShowing_ && !event->spontaneous() && !testAttribute(Qt::WA_Moved);
+    if (!event->spontaneous())
+        firstShowing_ = false;
+    if (place) {
+        FitInWorkArea();
+        // A position given before the window is mapped is sent as one the user chose, which some
+        // window managers then add to the next move; without a window manager nothing places the
+        // window, and moving it first avoids a jump.
+        if (WindowManagerRunning()) {
+            centreWhenExposed_ = true;
+            if (windowHandle())
+                windowHandle()->installEventFilter(this);
+        } else {
+            CentreInWorkArea();
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm1::FitInWorkArea() {
+    // At a large display scale the designed size can be larger than the screen, which would put
+    // the strip with the toolbar out of reach.
+    const QScreen *monitor = screen();
+    if (!monitor)
+        return;
+    const QSize work = monitor->availableGeometry().size();
+    resize(std::min(width(), work.width()), std::min(height(), work.height()));
+}
+
+void TForm1::CentreInWorkArea() {
+    const QScreen *monitor = screen();
+    if (!monitor)
+        return;
+    const QRect work = monitor->availableGeometry();
+    move(std::max(work.left(), work.left() + (work.width() - width()) / 2),
+         std::max(work.top(), work.top() + (work.height() - height()) / 2));
 }
 
 void TForm1::resizeEvent(QResizeEvent *event) {
@@ -131,6 +174,8 @@ Qt::CursorShape CursorFor(Qt::Edges edges) {
 } // namespace
 
 void TForm1::mouseMoveEvent(QMouseEvent *event) {
+    if (ContinueOwnResize(event->globalPosition().toPoint()))
+        return;
     setCursor(CursorFor(SizingEdgesAt(event->position().toPoint())));
     QWidget::mouseMoveEvent(event);
 }
@@ -139,10 +184,45 @@ void TForm1::mousePressEvent(QMouseEvent *event) {
     const Qt::Edges edges = SizingEdgesAt(event->position().toPoint());
     if (edges && event->button() == Qt::LeftButton && windowHandle() &&
         !(windowState() & Qt::WindowMaximized)) {
-        windowHandle()->startSystemResize(edges);
+        // Without a window manager that resizes (none at all, or one without the protocol) the
+        // frame follows the mouse itself.
+        if (!windowHandle()->startSystemResize(edges)) {
+            ownResizeEdges_ = edges;
+            ownResizeStart_ = event->globalPosition().toPoint();
+            ownResizeStartGeometry_ = geometry();
+        }
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent *event) {
+    if (ownResizeEdges_ && event->buttons() == Qt::NoButton) {
+        ContinueOwnResize(event->globalPosition().toPoint());
+        ownResizeEdges_ = {};
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+bool TForm1::ContinueOwnResize(const QPoint &globalPosition) {
+    if (!ownResizeEdges_)
+        return false;
+    // Never smaller than the frame's own borders around a strip of the compact height.
+    const int minimum = 2 * (SizingFrameWidth + InnerBorderWidth) + CompactStripHeight + 1;
+    const QPoint delta = globalPosition - ownResizeStart_;
+    QRect target = ownResizeStartGeometry_;
+    if (ownResizeEdges_ & Qt::LeftEdge)
+        target.setLeft(std::min(target.left() + delta.x(), target.right() + 1 - minimum));
+    if (ownResizeEdges_ & Qt::RightEdge)
+        target.setRight(std::max(target.right() + delta.x(), target.left() + minimum - 1));
+    if (ownResizeEdges_ & Qt::TopEdge)
+        target.setTop(std::min(target.top() + delta.y(), target.bottom() + 1 - minimum));
+    if (ownResizeEdges_ & Qt::BottomEdge)
+        target.setBottom(std::max(target.bottom() + delta.y(), target.top() + minimum - 1));
+    if (target != geometry())
+        setGeometry(target);
+    return true;
 }
 
 void TForm1::Panel3MouseDown(QMouseEvent *event) {
@@ -177,6 +257,13 @@ bool TForm1::ContinueManualDrag(QEvent *event) {
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && centreWhenExposed_ &&
+        windowHandle()->isExposed()) {
+        // Mapped and placed by the window manager: now the frame moves like any later move.
+        centreWhenExposed_ = false;
+        windowHandle()->removeEventFilter(this);
+        CentreInWorkArea();
+    }
     if (watched == Panel3 || watched == ToolBar1) {
         // The press that completes a double click reaches widgets only as a double-click event,
         // so both kinds start a drag: a quick second press drags like any other.

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/MessageService.h"
+#include "platform/WindowManager.h"
 
 #include <QWidget>
 
@@ -45,7 +46,9 @@ void TApplication::Terminate() {
 }
 
 void TApplication::Minimize() {
-    if (mainForm_)
+    // Without a window manager nothing could give an iconified window back: the frame stays, and
+    // its state does not claim otherwise.
+    if (mainForm_ && WindowManagerRunning())
         mainForm_->showMinimized();
 }
 

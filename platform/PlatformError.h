@@ -14,3 +14,10 @@ public:
 private:
     QString message_;
 };
+
+// The screen cannot be read at all (no X server, a pixel format no picture can be made of, a
+// server that cannot see the screen). Unlike a failed write it does not pass by itself.
+class EScreenUnreadable : public EPlatformError {
+public:
+    using EPlatformError::EPlatformError;
+};

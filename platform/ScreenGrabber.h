@@ -2,18 +2,25 @@
 
 #include <QImage>
 #include <QRect>
+#include <QWindow>
 #include <memory>
+#include <optional>
 
 // Copies pixels of the composed screen. Coordinates are device pixels of the root window.
 class ScreenGrabber {
 public:
     virtual ~ScreenGrabber() = default;
     // A picture of rect's size in QImage::Format_RGB32 holding the screen under rect. Pixels
-    // outside the screen are white; a failed copy leaves the picture white and is not reported.
+    // outside the screen are white. A screen that cannot be read raises EScreenUnreadable, a read
+    // that failed EPlatformError: a picture that does not show the screen must never be saved as
+    // if it did.
     virtual QImage Grab(const QRect &deviceRect) = 0;
     // Waits until the window system has carried out everything this program has asked it to draw
     // or change, so that a grab right after hiding a widget sees the screen without it.
     virtual void SyncWithWindowSystem() = 0;
+    // Where the top-left pixel of a native window is on the screen, in device pixels; nullopt
+    // where the window system cannot tell.
+    virtual std::optional<QPoint> WindowOrigin(WId window) = 0;
 };
 
 // The real grabber of this platform (chosen at build time).

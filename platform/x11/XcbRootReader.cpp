@@ -28,10 +28,8 @@ constexpr qsizetype kBandBytes = qsizetype(2) << 20;
 
 } // namespace
 
-std::unique_ptr<XcbRootReader> XcbRootReader::Open(Transport preferred) {
-    auto connection = XcbConnection::Open();
-    if (!connection)
-        return nullptr;
+std::unique_ptr<XcbRootReader> XcbRootReader::Open(std::shared_ptr<XcbConnection> connection,
+                                                   Transport preferred) {
     const auto format = FindRootPixelFormat(connection->setup(), connection->screen());
     if (!format)
         return nullptr;
@@ -61,13 +59,13 @@ XcbRootReader::Part XcbRootReader::ReadPartOnRoot(const QRect &wanted) {
         XcbReply<xcb_get_geometry_reply_t> geometry(
             xcb_get_geometry_reply(c, geometryCookie, nullptr));
         if (!geometry)
-            return {};
+            return {QRect(), QImage(), true};
         const QSize rootSize(geometry->width, geometry->height);
         if (rootSize == rootSize_)
-            return {onRoot, pixels};
+            return {onRoot, pixels, !onRoot.isEmpty() && pixels.isNull()};
         rootSize_ = rootSize;
     }
-    return {};
+    return {QRect(), QImage(), true};
 }
 
 QImage XcbRootReader::Read(const QRect &rect) {
@@ -103,13 +101,15 @@ QImage XcbRootReader::ReadShared(const QRect &rect, ShmSegmentPool::Lease lease)
         XcbReply<xcb_generic_error_t> errorOwner(error);
         complete = complete && reply && reply->depth == format_.depth &&
                    reply->size >= bytesPerLine * rows;
-        if (complete)
+        if (complete && format_.IsRgb32InPlace())
             MakeOpaqueRgb32(lease->data() + top * bytesPerLine, rect.width(), rows, bytesPerLine,
                             format_);
     }
     if (!complete)
         return QImage();
     uchar *bits = lease->data();
+    if (!format_.IsRgb32InPlace())
+        return ConvertToRgb32(bits, rect.size(), bytesPerLine, format_, Colormap());
     return ImageOwning(std::move(lease), bits, rect.size(), bytesPerLine, QImage::Format_RGB32);
 }
 
@@ -125,6 +125,31 @@ QImage XcbRootReader::ReadCopied(const QRect &rect) {
         xcb_get_image_data_length(reply.get()) < bytesPerLine * rect.height())
         return QImage();
     uchar *bits = xcb_get_image_data(reply.get());
+    if (!format_.IsRgb32InPlace())
+        return ConvertToRgb32(bits, rect.size(), bytesPerLine, format_, Colormap());
     MakeOpaqueRgb32(bits, rect.width(), rect.height(), bytesPerLine, format_);
     return ImageOwning(std::move(reply), bits, rect.size(), bytesPerLine, QImage::Format_RGB32);
+}
+
+QVector<QRgb> XcbRootReader::Colormap() const {
+    if (format_.trueColour)
+        return {};
+    xcb_connection_t *c = connection_->get();
+    std::vector<uint32_t> pixels(std::size_t(1) << std::min<int>(format_.depth, 8));
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint32_t(i);
+    XcbReply<xcb_query_colors_reply_t> reply(
+        xcb_query_colors_reply(c,
+                               xcb_query_colors(c, connection_->screen().default_colormap,
+                                                uint32_t(pixels.size()), pixels.data()),
+                               nullptr));
+    if (!reply)
+        return {};
+    const auto to8 = [](uint16_t v) { return (uint32_t(v) * 255 + 32767) / 65535; };
+    QVector<QRgb> colours;
+    const xcb_rgb_t *rgb = xcb_query_colors_colors(reply.get());
+    for (int i = 0; i < xcb_query_colors_colors_length(reply.get()); ++i)
+        colours.push_back(
+            qRgb(int(to8(rgb[i].red)), int(to8(rgb[i].green)), int(to8(rgb[i].blue))));
+    return colours;
 }

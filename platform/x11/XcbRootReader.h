@@ -14,15 +14,17 @@ class XcbRootReader {
 public:
     enum class Transport { SharedMemory, GetImage };
 
-    // nullptr when no server can be reached or its root window cannot be read as RGB32.
-    static std::unique_ptr<XcbRootReader> Open(Transport preferred);
+    // nullptr when the root window's pixel format is one no picture can be made of.
+    static std::unique_ptr<XcbRootReader> Open(std::shared_ptr<XcbConnection> connection,
+                                               Transport preferred);
 
     XcbRootReader(std::shared_ptr<XcbConnection> connection, RootPixelFormat format,
                   Transport transport);
 
     struct Part {
-        QRect rect;    // the part of the wanted rectangle that lies on the root window
-        QImage pixels; // its pixels in QImage::Format_RGB32; null when empty or refused
+        QRect rect;          // the part of the wanted rectangle that lies on the root window
+        QImage pixels;       // its pixels in QImage::Format_RGB32; null when empty or refused
+        bool failed = false; // the server refused or the connection broke
     };
     // A picture read through shared memory uses the segment itself; the segment is reused only
     // after the last copy of the picture is gone.
@@ -34,6 +36,9 @@ private:
     QImage Read(const QRect &rect);
     QImage ReadShared(const QRect &rect, ShmSegmentPool::Lease lease);
     QImage ReadCopied(const QRect &rect);
+    // The colours of the pixel values of a colormapped screen, as they are now; empty for true
+    // colour.
+    QVector<QRgb> Colormap() const;
 
     std::shared_ptr<XcbConnection> connection_;
     RootPixelFormat format_;

@@ -1,11 +1,23 @@
 #include "platform/x11/XcbScreenGrabber.h"
 
+#include "platform/PlatformError.h"
+#include "platform/x11/XWaylandServer.h"
 #include "platform/x11/XcbReply.h"
 
 #include <QGuiApplication>
 #include <cstring>
 
 namespace {
+
+const QString kNoServer = QStringLiteral(
+    "X サーバーに接続できないため、画面を読み取れません。画像は保存しませんでした。");
+const QString kXWayland = QStringLiteral(
+    "Wayland のセッションでは画面を読み取れません。XWayland は他のアプリケーションの画面を "
+    "X11 のプログラムに見せないため、読み取ると真っ黒な画像になります。画像は保存しませんでした。");
+const QString kUnsupportedFormat = QStringLiteral(
+    "この画面の画素形式 (色深度 %1 ビット) は読み取れません。画像は保存しませんでした。");
+const QString kReadFailed =
+    QStringLiteral("画面の読み取りに失敗しました。画像は保存しませんでした。");
 
 QImage WhitePicture(QSize size) {
     QImage picture(size, QImage::Format_RGB32);
@@ -24,13 +36,17 @@ QImage PastedOnWhite(const QImage &part, QPoint offset, QSize size) {
     return picture;
 }
 
+xcb_connection_t *QtConnection() {
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 // Everything sent on Qt's own connection (unmapping a widget, painting) has been carried out
 // once the server has answered a request sent after it.
 void RoundTripOnQtConnection() {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
+    xcb_connection_t *c = QtConnection();
+    if (!c)
         return;
-    xcb_connection_t *c = x11->connection();
     xcb_flush(c);
     XcbReply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -43,9 +59,13 @@ XcbScreenGrabber::XcbScreenGrabber(Transport preferred) : preferred_(preferred) 
 XcbScreenGrabber::~XcbScreenGrabber() = default;
 
 QImage XcbScreenGrabber::Grab(const QRect &deviceRect) {
-    if (!Connect())
-        return WhitePicture(deviceRect.size());
-    const auto part = reader_->ReadPartOnRoot(deviceRect);
+    Connect();
+    auto part = reader_->ReadPartOnRoot(deviceRect);
+    // The screen's layout may change between the size check and the read: one more try.
+    if (part.failed && !reader_->IsBroken())
+        part = reader_->ReadPartOnRoot(deviceRect);
+    if (part.failed)
+        throw EPlatformError(kReadFailed);
     if (part.pixels.isNull())
         return WhitePicture(deviceRect.size());
     if (part.rect == deviceRect)
@@ -58,16 +78,39 @@ void XcbScreenGrabber::SyncWithWindowSystem() {
     RoundTripOnQtConnection();
 }
 
+std::optional<QPoint> XcbScreenGrabber::WindowOrigin(WId window) {
+    // Asked on Qt's own connection, after whatever it has sent: the window's place as the server
+    // knows it now, in device pixels, whatever frame a window manager put around it.
+    xcb_connection_t *c = QtConnection();
+    if (!c || !window)
+        return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    XcbReply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(window), root, 0, 0), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return QPoint(reply->dst_x, reply->dst_y);
+}
+
 std::optional<XcbScreenGrabber::Transport> XcbScreenGrabber::CurrentTransport() const {
     if (!reader_)
         return std::nullopt;
     return reader_->transport();
 }
 
-bool XcbScreenGrabber::Connect() {
-    if (!reader_ || reader_->IsBroken())
-        reader_ = XcbRootReader::Open(preferred_);
-    return reader_ != nullptr;
+void XcbScreenGrabber::Connect() {
+    if (reader_ && !reader_->IsBroken())
+        return;
+    reader_.reset();
+    auto connection = XcbConnection::Open();
+    if (!connection)
+        throw EScreenUnreadable(kNoServer);
+    if (IsXWaylandServer(connection->get()))
+        throw EScreenUnreadable(kXWayland);
+    const int depth = connection->screen().root_depth;
+    reader_ = XcbRootReader::Open(std::move(connection), preferred_);
+    if (!reader_)
+        throw EScreenUnreadable(kUnsupportedFormat.arg(depth));
 }
 
 std::unique_ptr<ScreenGrabber> CreateScreenGrabber() {

@@ -355,3 +355,42 @@ class PictureWindow:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class XServer:
+    """A private Xvfb of the test's own (screen size and depth, extensions) with openbox or no
+    window manager; DISPLAY names it while the block runs."""
+
+    def __init__(self, screen="1920x1080x24", shm=True, wm="openbox", extra_args=()):
+        self.screen, self.shm, self.wm, self.extra_args = screen, shm, wm, list(extra_args)
+        self.procs = []
+
+    def __enter__(self):
+        read_fd, write_fd = os.pipe()
+        args = ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen, "-nolisten", "tcp", "-noreset"]
+        if not self.shm:
+            args += ["-extension", "MIT-SHM"]
+        xvfb = subprocess.Popen(args + self.extra_args, pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        self.procs.append(xvfb)
+        with os.fdopen(read_fd) as ready:
+            number = ready.readline().strip()
+        if not number:
+            self.__exit__()
+            raise AssertionError(f"Xvfb {self.screen} did not start")
+        self.saved_display = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = f":{number}"
+        if self.wm == "openbox":
+            self.procs.append(subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            wait_for(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout,
+                     what="openbox")
+        return self
+
+    def __exit__(self, *exc):
+        for proc in reversed(self.procs):
+            proc.kill()
+            proc.wait()
+        self.procs = []
+        if getattr(self, "saved_display", None) is not None:
+            os.environ["DISPLAY"] = self.saved_display

@@ -159,7 +159,8 @@ class CaptureTest(unittest.TestCase):
         with Tessora(settings=self.settings(folder, SaveSingleCaptureToSubDir=0),
                      env={"QT_SCALE_FACTOR": "2"}) as app:
             x, y, w, h = app.frame_geometry()  # device pixels
-            self.assertEqual((w, h), (2 * 1058, 2 * 615))
+            # 2116 x 1230 as designed would not fit: the first size is the work area's.
+            self.assertEqual((w, h), (1920, 1080))
             # 700 x 400 logical, moved so that its right part lies beyond the screen's edge.
             run("xdotool", "windowsize", str(app.frame), "1400", "800")
             wait_for(lambda: app.frame_geometry()[2:] == (1400, 800), what="the new size")

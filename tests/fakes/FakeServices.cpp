@@ -20,6 +20,8 @@ QImage FakeScreen::Grab(const QRect &deviceRect) {
     grabs.push_back(deviceRect);
     if (onGrab)
         onGrab();
+    if (grabError)
+        throw EScreenUnreadable(*grabError);
     QImage picture(deviceRect.size(), QImage::Format_RGB32);
     picture.fill(Qt::white);
     if (!screen.isNull()) {

@@ -72,8 +72,13 @@ public:
     int syncs = 0;
     // Called at each grab, before copying: lets a test look at the window as the grab sees it.
     std::function<void()> onGrab;
+    // The device position of the frame's native window, as the window system would tell it.
+    std::optional<QPoint> windowOrigin;
+    // Set to make every grab fail as an unreadable screen does.
+    std::optional<QString> grabError;
     QImage Grab(const QRect &deviceRect) override;
     void SyncWithWindowSystem() override { ++syncs; }
+    std::optional<QPoint> WindowOrigin(WId) override { return windowOrigin; }
 };
 
 // A chain with viewers of the test's own; records what the frame asks of it.

@@ -234,4 +234,30 @@ TEST_F(CaptureAndSaveTest, WriteErrorIsRaisedWithThePathAndTheStripComesBack) {
     EXPECT_TRUE(frame.Panel3->isVisible());
 }
 
+TEST_F(CaptureAndSaveTest, UnreadableScreenIsRaisedWritesNothingAndKeepsTheReference) {
+    const QImage reference(5, 5, QImage::Format_RGB32);
+    frame.PrevImage = reference;
+    fakes.screen.grabError = QStringLiteral("画面を読み取れません");
+    for (const bool withStrip : {false, true}) {
+        try {
+            frame.CaptureAndSave(false, withStrip, shots);
+            FAIL() << "expected the grab error";
+        } catch (const EPlatformError &error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("画面を読み取れません"));
+        }
+        EXPECT_TRUE(frame.Panel3->isVisible());
+    }
+    EXPECT_EQ(frame.PrevImage.cacheKey(), reference.cacheKey());
+    EXPECT_FALSE(QFileInfo::exists(shots));
+}
+
+// The window system's own word on where the window is wins over its logical position, which
+// does not map onto device pixels by one rule across monitors.
+TEST_F(CaptureAndSaveTest, AreaIsPlacedFromTheWindowsDevicePosition) {
+    fakes.screen.windowOrigin = QPoint(1333, 77);
+    EXPECT_TRUE(frame.CaptureAndSave(false, false, shots));
+    const QPoint inset = frame.ClientRect().topLeft();
+    EXPECT_EQ(fakes.screen.grabs.at(0), QRect(QPoint(1333, 77) + inset, QSize(800, 500 - 38)));
+}
+
 } // namespace

@@ -239,6 +239,19 @@ TEST_F(SeriesCaptureTest, ExitBoxRunsNoTickAndNoAcknowledgementWhileItIsOpen) {
     EXPECT_EQ(imageAfter, 1);
 }
 
+// Unlike a write error, an unreadable screen does not pass: the run stops with its one box, so
+// that closing the box does not just let the next tick open another.
+TEST_F(SeriesCaptureTest, UnreadableScreenStopsTheRunWithOneBoxAndWritesNothing) {
+    frame.ToolButton5Click(nullptr);
+    fakes.screen.grabError = QStringLiteral("画面を読み取れません");
+    Tick(1000);
+    EXPECT_EQ(fakes.messages.exceptions, QStringList{"画面を読み取れません"});
+    EXPECT_FALSE(frame.SeriesCaptureRunning);
+    EXPECT_FALSE(frame.Timer1->Enabled());
+    EXPECT_EQ(frame.ToolButton5->ImageIndex(), 2);
+    EXPECT_EQ(QDir(frame.SeriesCaptureDir).entryList(QDir::Files), QStringList{});
+}
+
 TEST_F(SeriesCaptureTest, OpenFolderButtonWithNoFolderShowsTheMessageAndCreatesNothing) {
     QDir(series).removeRecursively();
     frame.ToolButton6Click(nullptr);

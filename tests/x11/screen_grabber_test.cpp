@@ -1,5 +1,7 @@
 #include "platform/x11/XcbScreenGrabber.h"
 
+#include "platform/PlatformError.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -249,18 +251,27 @@ TEST(ScreenGrabberSync, GrabAfterSyncDoesNotSeeAHiddenWindow) {
     }
 }
 
-// Without an X server the grabber still works, giving white, and connects once one is named.
-TEST(ScreenGrabberWithoutServer, GivesWhiteAndConnectsOnFirstUseOnceAServerIsNamed) {
+// Without an X server a grab is an error, never a white picture; the grabber connects on first
+// use once a server is named.
+TEST(ScreenGrabberWithoutServer, RaisesAnErrorAndConnectsOnFirstUseOnceAServerIsNamed) {
     PictureWindow window(DistinctPicture({120, 80}, 0x777777));
     const QRect rect(QPoint(500, 100), window.size());
     auto unset = std::make_unique<ScopedUnsetEnv>("DISPLAY");
     XcbScreenGrabber grabber;
-    EXPECT_EQ(FirstDifference(grabber.Grab(rect), White(rect.size())), "");
+    EXPECT_THROW(grabber.Grab(rect), EPlatformError);
     EXPECT_EQ(grabber.CurrentTransport(), std::nullopt);
     grabber.SyncWithWindowSystem();
 
     unset.reset();
     EXPECT_EQ(ShowAt(window, grabber, rect.topLeft()), "");
+}
+
+// The device position of a native window, as the server has it.
+TEST(ScreenGrabberWindowOrigin, IsWhereTheWindowIsOnTheScreen) {
+    XcbScreenGrabber grabber;
+    PictureWindow window(DistinctPicture({120, 80}, 0x123456));
+    ASSERT_EQ(ShowAt(window, grabber, {421, 233}), "");
+    EXPECT_EQ(grabber.WindowOrigin(window.winId()), QPoint(421, 233));
 }
 
 } // namespace
