@@ -77,8 +77,17 @@ def screenshot():
 
 def set_root_picture(path):
     """Shows a picture as the desktop background. feh also sets _XROOTPMAP_ID, from which a
-    compositor paints the desktop; the picture must have the screen's size to cover it."""
-    run("feh", "--no-fehbg", "--bg-center", path)
+    compositor paints the desktop; the picture must have the screen's size to cover it. The
+    screen is one picture even when it is split into monitors (feh would centre a copy on each)."""
+    run("feh", "--no-fehbg", "--no-xinerama", "--bg-center", path)
+
+
+def set_root_pixels(path):
+    """Puts a picture into the root window's own pixels as they are, without feh's scaling
+    library: at screen depths below 24 bits each level then lands exactly where the test expects.
+    Compositors do not see it: for desktops without one."""
+    # display exits with 1 even when it has set the background.
+    run("display", "-window", "root", path, check=False)
 
 
 def desktop():

@@ -8,7 +8,7 @@ import unittest
 
 from PIL import Image, ImageChops
 
-from harness import Tessora, XServer, make_busy_picture, run, set_root_picture, wait_for
+from harness import Tessora, XServer, make_busy_picture, run, set_root_pixels, wait_for
 
 
 def nearest_eight_bit(level, bits):
@@ -58,7 +58,7 @@ class ScreenDepthTest(unittest.TestCase):
                     self.assertEqual("MIT-SHM" in info, shm)
                     path = os.path.join(self.tmp, f"desktop{depth}.png")
                     at_levels(self.source, bits, lowest_eight_bit).save(path)
-                    set_root_picture(path)
+                    set_root_pixels(path)
                     # Read exactly, each level is scaled to the nearest eight-bit value.
                     picture, expected = self.capture(at_levels(self.source, bits, nearest_eight_bit))
                     self.assertEqual(picture.size, expected.size)
