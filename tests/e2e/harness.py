@@ -157,13 +157,22 @@ def mouse(*args):
     run("xdotool", *[str(a) for a in args])
 
 
-def drag(x0, y0, x1, y1, button=1, steps=10):
+def drag(x0, y0, x1, y1, button=1, steps=10, hold_until=None, timeout=10.0):
     mouse("mousemove", x0, y0)
     time.sleep(0.05)
     mouse("mousedown", button)
     for i in range(1, steps + 1):
         mouse("mousemove", x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
         time.sleep(0.03)
+    if hold_until is not None:
+        # On a loaded machine the window manager may take the move over only after the last
+        # motions: the button stays down, as a person's would, and the pointer is nudged back
+        # onto the end point until the window has arrived (or the deadline passes).
+        deadline = time.monotonic() + timeout
+        while not hold_until() and time.monotonic() < deadline:
+            mouse("mousemove", x1 + 1, y1)
+            mouse("mousemove", x1, y1)
+            time.sleep(0.1)
     mouse("mouseup", button)
 
 

@@ -19,9 +19,10 @@ class WindowManagersTest(unittest.TestCase):
     def drag_strip_by(self, app, dx, dy):
         x0, y0, w, h = app.frame_geometry()
         sx, sy, sw, sh = app.strip_rect()
-        drag(sx + 40, sy + 20, sx + 40 + dx, sy + 20 + dy)
+        arrived = lambda: app.frame_geometry()[:2] == (x0 + dx, y0 + dy)
+        drag(sx + 40, sy + 20, sx + 40 + dx, sy + 20 + dy, hold_until=arrived)
         # Exactly the distance dragged: never twice, never part of it.
-        wait_for(lambda: app.frame_geometry()[:2] == (x0 + dx, y0 + dy), what="the frame to follow the drag")
+        wait_for(arrived, what="the frame to follow the drag")
 
     def test_openbox_with_other_windows_on_the_screen(self):
         with XServer(f"{SCREEN[0]}x{SCREEN[1]}x24"):
