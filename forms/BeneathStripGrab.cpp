@@ -13,9 +13,17 @@
 namespace {
 const QString kStripStaysMessage = QStringLiteral(
     "ツールバーが画面から消えないため、取り込みを中止しました。画像は保存していません。");
+const QString kCompositorStartedLaterMessage = QStringLiteral(
+    "Tessora の起動後に画面の合成（コンポジット）が始まったため、枠の内側が暗く写るおそれがあり、"
+    "取り込みを中止しました。画像は保存していません。Tessora を起動し直してください。");
 // Between looks: a compositor takes a few milliseconds to repaint, and each look costs a grab.
 constexpr std::chrono::milliseconds kPollInterval{1};
 } // namespace
+
+void RefuseIfCompositorStartedLater(const QWidget &frame) {
+    if (!frame.testAttribute(Qt::WA_TranslucentBackground) && CompositorRunning())
+        throw EPlatformError(kCompositorStartedLaterMessage);
+}
 
 QImage DrawnStripLook(QWidget &strip) {
     return strip.grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -28,6 +28,12 @@ struct HiddenStrip {
 // has shrunk until it follows, which a compositor may show in the meantime.
 HiddenStrip HideStripForGrab(QWidget &frame, QWidget &strip);
 
+// Refuses a capture through frame when a compositing manager runs but frame was made without a
+// visual with an alpha channel, because none ran at its start: such a compositor may paint the
+// frame's drop shadow through its see-through inside, and a darkened picture would be saved as
+// if it were the screen. A restart of the program gives the frame the right visual.
+void RefuseIfCompositorStartedLater(const QWidget &frame);
+
 // Shows the strip again at once, drawn, however it was taken off the screen.
 void ShowStripAgain(QWidget &strip);
 

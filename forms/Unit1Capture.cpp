@@ -62,6 +62,7 @@ TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
         }
     } showStrip{Panel3};
 
+    RefuseIfCompositorStartedLater(*this);
     HiddenStrip hiddenStrip;
     if (includePanel) {
         hiddenStrip = HideStripForGrab(*this, *Panel3);
