@@ -1,7 +1,8 @@
 #include "forms/BeneathStripGrab.h"
 
 #include "capture/StripTrace.h"
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/WindowSystemView.h"
 
@@ -11,8 +12,6 @@
 #include <thread>
 
 namespace {
-const QString kStripStaysMessage = QStringLiteral(
-    "ツールバーが画面から消えないため、取り込みを中止しました。画像は保存していません。");
 // Between looks: a compositor takes a few milliseconds to repaint, and each look costs a grab.
 constexpr std::chrono::milliseconds kPollInterval{1};
 } // namespace
@@ -59,7 +58,7 @@ QImage GrabBeneathStrip(ScreenGrabber &screen, const QWidget &frame, const QRect
             return picture;
         if (waited.elapsed() >= deadline.count()) {
             if (trace == StripTrace::Visible)
-                throw EPlatformError(kStripStaysMessage);
+                throw EPlatformError(UserTexts::StripStaysOnScreen());
             // Plain stretches of the strip's colour that never went away are the screen's own
             // colour there; a frame that was never reshaped shows nothing of the strip either.
             return picture;
