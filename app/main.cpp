@@ -1,3 +1,4 @@
+#include "core/PlatformError.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
@@ -8,7 +9,6 @@
 #include "platform/Application.h"
 #include "platform/DisplayCheck.h"
 #include "platform/HandlerGuard.h"
-#include "platform/PlatformError.h"
 #include "platform/PlatformServices.h"
 #include "platform/TerminationSignals.h"
 #include "platform/WaylandSession.h"

@@ -2,7 +2,8 @@
 
 #include "capture/DeviceWrite.h"
 #include "capture/XrgbPixels.h"
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
 
 #include <QBuffer>
 #include <algorithm>
@@ -46,11 +47,11 @@ void CopyRow(const uint32_t *row, int width, uint8_t *out) {
 void WriteBmp(const QImage &picture, QIODevice &out) {
     const XrgbPixels pixels(picture);
     if (pixels.IsEmpty())
-        throw EPlatformError(QStringLiteral("The picture has no pixels."));
+        throw EPlatformError(UserTexts::PictureHasNoPixels());
     const uint64_t imageBytes = uint64_t(pixels.Width()) * uint64_t(pixels.Height()) * kPixelBytes;
     const uint64_t fileBytes = kFileHeaderBytes + kInfoHeaderBytes + imageBytes;
     if (fileBytes > std::numeric_limits<uint32_t>::max())
-        throw EPlatformError(QStringLiteral("The picture is too large for a BMP file."));
+        throw EPlatformError(UserTexts::TooLargeForBmp());
 
     uint8_t header[kFileHeaderBytes + kInfoHeaderBytes] = {'B', 'M'};
     PutLittleEndian32(header + 2, uint32_t(fileBytes));

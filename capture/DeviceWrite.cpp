@@ -1,6 +1,6 @@
 #include "capture/DeviceWrite.h"
 
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
 
 void WriteAll(QIODevice &device, const void *data, qint64 size) {
     // A short write (a disk filling up) is retried: the retry fails with the system's reason.

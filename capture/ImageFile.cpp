@@ -3,7 +3,8 @@
 #include "capture/BmpWriter.h"
 #include "capture/JpegWriter.h"
 #include "capture/PngWriter.h"
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
 #include "platform/SafeFileWrite.h"
 
 #include <QDir>
@@ -15,7 +16,7 @@ namespace {
 
 [[noreturn]] void ThrowWriteError(const QString &path, const QString &reason) {
     const QString fullPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    throw EPlatformError(QStringLiteral("Cannot write the file \"%1\": %2").arg(fullPath, reason));
+    throw EPlatformError(UserTexts::CannotWriteFile(fullPath, reason));
 }
 
 void WriteImage(const QImage &picture, int saveImgFormat, QIODevice &out) {
@@ -54,7 +55,7 @@ ContentWriter ImageWriter(const QImage &picture, int saveImgFormat) {
         try {
             WriteImage(picture, saveImgFormat, out);
         } catch (const std::bad_alloc &) {
-            throw EPlatformError(QStringLiteral("Not enough memory."));
+            throw EPlatformError(UserTexts::NotEnoughMemory());
         }
     };
 }

@@ -2,7 +2,8 @@
 
 #include "capture/DeviceWrite.h"
 #include "capture/XrgbPixels.h"
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
 
 #include <QBuffer>
 #include <bit>
@@ -26,8 +27,8 @@ struct JpegBufferFree {
 using JpegBuffer = std::unique_ptr<unsigned char, JpegBufferFree>;
 
 [[noreturn]] void ThrowEncoderError(void *handle) {
-    throw EPlatformError(QStringLiteral("The JPEG encoder failed: %1")
-                             .arg(QString::fromLocal8Bit(tjGetErrorStr2(handle))));
+    throw EPlatformError(
+        UserTexts::JpegEncoderFailed(QString::fromLocal8Bit(tjGetErrorStr2(handle))));
 }
 
 } // namespace
@@ -35,7 +36,7 @@ using JpegBuffer = std::unique_ptr<unsigned char, JpegBufferFree>;
 void WriteJpeg(const QImage &picture, QIODevice &out) {
     const XrgbPixels pixels(picture);
     if (pixels.IsEmpty())
-        throw EPlatformError(QStringLiteral("The picture has no pixels."));
+        throw EPlatformError(UserTexts::PictureHasNoPixels());
     const Compressor compressor(tjInitCompress());
     if (!compressor)
         ThrowEncoderError(nullptr);

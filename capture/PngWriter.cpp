@@ -3,7 +3,8 @@
 #include "capture/DeviceWrite.h"
 #include "capture/PngFilter.h"
 #include "capture/XrgbPixels.h"
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
 
 #include <QBuffer>
 #include <algorithm>
@@ -100,7 +101,7 @@ private:
 void WritePng(const QImage &picture, QIODevice &out, const PngOptions &options) {
     const XrgbPixels pixels(picture);
     if (pixels.IsEmpty())
-        throw EPlatformError(QStringLiteral("The picture has no pixels."));
+        throw EPlatformError(UserTexts::PictureHasNoPixels());
 
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     WriteAll(out, signature, sizeof signature);

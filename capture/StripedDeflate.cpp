@@ -1,7 +1,8 @@
 #include "capture/StripedDeflate.h"
 
 #include "capture/ParallelRun.h"
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
 
 #include <algorithm>
 #include <zlib.h>
@@ -24,7 +25,7 @@ class RawDeflater {
 public:
     explicit RawDeflater(int level) {
         if (deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw EPlatformError(QStringLiteral("The compressor could not be started."));
+            throw EPlatformError(UserTexts::CompressorNotStarted());
     }
     ~RawDeflater() { deflateEnd(&stream_); }
     RawDeflater(const RawDeflater &) = delete;
@@ -63,7 +64,7 @@ public:
 private:
     static void Check(int result) {
         if (result != Z_OK)
-            throw EPlatformError(QStringLiteral("Compression failed (zlib error %1).").arg(result));
+            throw EPlatformError(UserTexts::CompressionFailed(result));
     }
     z_stream stream_{};
     QByteArray out_;

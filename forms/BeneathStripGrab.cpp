@@ -1,7 +1,8 @@
 #include "forms/BeneathStripGrab.h"
 
 #include "capture/StripTrace.h"
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/WindowSystemView.h"
 
@@ -11,18 +12,13 @@
 #include <thread>
 
 namespace {
-const QString kStripStaysMessage = QStringLiteral(
-    "ツールバーが画面から消えないため、取り込みを中止しました。画像は保存していません。");
-const QString kCompositorStartedLaterMessage = QStringLiteral(
-    "Tessora の起動後に画面の合成（コンポジット）が始まったため、枠の内側が暗く写るおそれがあり、"
-    "取り込みを中止しました。画像は保存していません。Tessora を起動し直してください。");
 // Between looks: a compositor takes a few milliseconds to repaint, and each look costs a grab.
 constexpr std::chrono::milliseconds kPollInterval{1};
 } // namespace
 
 void RefuseIfCompositorStartedLater(const QWidget &frame) {
     if (!frame.testAttribute(Qt::WA_TranslucentBackground) && CompositorRunning())
-        throw EPlatformError(kCompositorStartedLaterMessage);
+        throw EPlatformError(UserTexts::CompositorStartedLater());
 }
 
 QImage DrawnStripLook(QWidget &strip) {
@@ -67,7 +63,7 @@ QImage GrabBeneathStrip(ScreenGrabber &screen, const QWidget &frame, const QRect
             return picture;
         if (waited.elapsed() >= deadline.count()) {
             if (trace == StripTrace::Visible)
-                throw EPlatformError(kStripStaysMessage);
+                throw EPlatformError(UserTexts::StripStaysOnScreen());
             // Plain stretches of the strip's colour that never went away are the screen's own
             // colour there; a frame that was never reshaped shows nothing of the strip either.
             return picture;

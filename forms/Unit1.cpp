@@ -1,5 +1,6 @@
 #include "forms/Unit1.h"
 
+#include "core/UserTexts.h"
 #include "forms/Unit2.h"
 #include "forms/Unit4.h"
 #include "platform/AppTitle.h"
@@ -152,11 +153,11 @@ void TForm1::ToolButton12Click(QObject *) {
     if (state & Qt::WindowMaximized) {
         setWindowState(state & ~Qt::WindowMaximized);
         MaximiseWithoutWindowManager(false);
-        ToolButton12->setHint(QStringLiteral("最大化"));
+        ToolButton12->setHint(UserTexts::MaximizeHint());
     } else {
         MaximiseWithoutWindowManager(true);
         setWindowState(state | Qt::WindowMaximized);
-        ToolButton12->setHint(QStringLiteral("最大化解除"));
+        ToolButton12->setHint(UserTexts::RestoreHint());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "capture/ImageFile.h"
 #include "capture/Similarity.h"
 #include "capture/TimeStamp.h"
+#include "core/UserTexts.h"
 #include "forms/BeneathStripGrab.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
@@ -12,11 +13,6 @@
 
 #include <QScreen>
 #include <cmath>
-
-namespace {
-const QString kSaveFailedMessage =
-    QStringLiteral("保存失敗。保存可能なフォルダを指定してください。");
-} // namespace
 
 QRect TForm1::ToDevicePixels(const QWidget &area) const {
     // Each edge is scaled from the native window's own origin and rounded to the nearest device
@@ -48,7 +44,7 @@ bool TForm1::CaptureAndSave(bool checkSimilar, bool includePanel, const QString 
 }
 
 void TForm1::ShowSaveFailedMessage() {
-    services_.messages.ShowMessage(kSaveFailedMessage);
+    services_.messages.ShowMessage(UserTexts::SaveFailed());
 }
 
 TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,

@@ -3,12 +3,13 @@
 
 #include "capture/ImageFile.h"
 #include "capture/TimeStamp.h"
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
 #include "forms/Unit4.h"
 #include "platform/ClipboardChain.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Clock.h"
 #include "platform/HandlerGuard.h"
-#include "platform/PlatformError.h"
 #include "settings/PathHelpers.h"
 
 #include <QPainter>
@@ -74,8 +75,7 @@ void TForm1::SaveClipboardPicture(const ClipboardRead &read, const QString &time
         return;
     const QString folder = SaveDir_ClipboardCapture;
     if (EnsureFolder(folder).isEmpty()) {
-        clipboardMessages_.ShowMessage(
-            QStringLiteral("保存失敗。保存可能なフォルダを指定してください。"));
+        clipboardMessages_.ShowMessage(UserTexts::SaveFailed());
         return;
     }
     SaveImageFile(Opaque(*read.picture), SaveImgFormat, folder, timeStamp);

@@ -3,18 +3,17 @@
 #include "forms/Unit1.h"
 
 #include "capture/TimeStamp.h"
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
 #include "forms/Unit4.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
-#include "platform/PlatformError.h"
 #include "platform/Timer.h"
 #include "settings/PathHelpers.h"
 
 #include <cstdint>
 
 namespace {
-const QString kSeriesIdleHint = QStringLiteral("連続キャプチャ");
-
 // a - b with the wrap-around of signed 32-bit arithmetic.
 int SubtractWrapping(int a, qint64 b) {
     return int(std::uint32_t(a) - std::uint32_t(std::uint64_t(b)));
@@ -39,7 +38,7 @@ void TForm1::ToolButton5Click(QObject *) {
 void TForm1::StopSeriesCapture() {
     Timer1->SetEnabled(false);
     SetSeriesButtonsImage(2);
-    SetSeriesButtonsHint(kSeriesIdleHint);
+    SetSeriesButtonsHint(UserTexts::SeriesIdleHint());
 }
 
 void TForm1::SetSeriesButtonsImage(int index) {
@@ -62,11 +61,10 @@ void TForm1::Timer1Timer(QObject *) {
     if (remaining < 0) {
         SeriesCaptureRunning = false;
         StopSeriesCapture();
-        services_.messages.ShowMessage(QStringLiteral("連続保存を終了しました。"));
+        services_.messages.ShowMessage(UserTexts::SeriesFinished());
         return;
     }
-    SetSeriesButtonsHint(QStringLiteral("連続保存中。\n残り時間 ") + QString::number(remaining) +
-                         QStringLiteral("分 "));
+    SetSeriesButtonsHint(UserTexts::SeriesRunningHint(remaining));
     // A tick that fails ends the run before its box is shown. Going on would bring the box back
     // within one interval of its OK, and at short intervals the modal box would keep the stop,
     // settings and exit buttons out of reach for good.

@@ -2,6 +2,7 @@
 #include "forms/Unit1.h"
 
 #include "capture/TimeStamp.h"
+#include "core/UserTexts.h"
 #include "forms/Unit4.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
@@ -43,5 +44,5 @@ void TForm1::OpenFirstExistingFolder(const QStringList &folders) {
             return;
         }
     }
-    services_.messages.ShowMessage(QStringLiteral("保存先フォルダを指定してください。"));
+    services_.messages.ShowMessage(UserTexts::NoSaveFolder());
 }

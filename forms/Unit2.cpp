@@ -1,11 +1,12 @@
 #include "forms/Unit2.h"
 
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
 #include "forms/Unit1.h"
 #include "forms/Unit3.h"
 #include "platform/BindClick.h"
 #include "platform/FolderBrowser.h"
 #include "platform/NoLineBreaksValidator.h"
-#include "platform/PlatformError.h"
 #include "platform/Timer.h"
 #include "platform/UiFont.h"
 #include "settings/IniFile.h"
@@ -17,10 +18,7 @@
 TForm2 *Form2 = nullptr;
 
 namespace {
-const QString kBrowsePrompt = QStringLiteral("フォルダを指定して下さい。");
 const QString kFontFamily = QStringLiteral("Segoe UI");
-const QString kFolderTooLong = QStringLiteral(
-    "保存先フォルダのパスが長すぎます（%1 文字まで）。短いパスのフォルダを指定してください。");
 } // namespace
 
 TForm2::TForm2(QWidget *owner, FolderBrowser &browser)
@@ -121,7 +119,7 @@ void TForm2::BrowseInto(QLineEdit *edit) {
     // Owned by the frame, so the browser opens on the frame's monitor.
     QWidget *owner = Form1 ? static_cast<QWidget *>(Form1) : this;
     if (const std::optional<QString> chosen =
-            browser_.BrowseForFolder(owner, kBrowsePrompt, edit->text()))
+            browser_.BrowseForFolder(owner, UserTexts::BrowsePrompt(), edit->text()))
         edit->setText(AddTrailingBackslash(*chosen));
 }
 
@@ -143,7 +141,7 @@ void TForm2::BitBtn1Click(QObject *) {
         // would be cut there and the captures would land in a parent folder.
         if (AddTrailingBackslash(edit->text()).size() > TIniFile::MaxTextLength) {
             PointAtUnusableFolder(edit);
-            throw EPlatformError(kFolderTooLong.arg(TIniFile::MaxTextLength));
+            throw EPlatformError(UserTexts::FolderTooLong(TIniFile::MaxTextLength));
         }
         if (EnsureFolder(edit->text()).isEmpty()) {
             PointAtUnusableFolder(edit);

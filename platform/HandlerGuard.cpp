@@ -1,7 +1,7 @@
 #include "platform/HandlerGuard.h"
 
+#include "core/PlatformError.h"
 #include "platform/MessageService.h"
-#include "platform/PlatformError.h"
 
 #include <exception>
 

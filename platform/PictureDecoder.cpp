@@ -1,7 +1,8 @@
 #include "platform/PictureDecoder.h"
 
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
 #include "platform/PictureCutShort.h"
-#include "platform/PlatformError.h"
 
 #include <QBuffer>
 #include <QImageIOHandler>
@@ -23,8 +24,7 @@ bool TooLargeToHold(const QSize &size) {
 }
 
 [[noreturn]] void ThrowUnreadable(const QString &mimeType, const QString &reason) {
-    throw EPlatformError(
-        QStringLiteral("クリップボードの画像を読み込めません (%1): %2").arg(mimeType, reason));
+    throw EPlatformError(UserTexts::ClipboardUnreadable(mimeType, reason));
 }
 
 } // namespace
@@ -35,7 +35,7 @@ QImage DecodePicture(const QByteArray &bytes, const QString &mimeType) {
     QImageReader reader(&buffer);
     QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
     if (PictureCutShort(bytes, reader.format()))
-        ThrowUnreadable(mimeType, QStringLiteral("画像のデータが途中で終わっています。"));
+        ThrowUnreadable(mimeType, UserTexts::PictureCutShort());
     // The BMP decoder fills the picture it is given when its size and format fit; a cleared one
     // keeps the rows it leaves unwritten blank instead of showing stale memory. Only asked of
     // BMP: other decoders fill every row, and some answer the format question with garbage for
@@ -51,12 +51,12 @@ QImage DecodePicture(const QByteArray &bytes, const QString &mimeType) {
     }
     if (!reader.read(&picture) || picture.isNull()) {
         if (TooLargeToHold(claimed))
-            ThrowUnreadable(mimeType, QStringLiteral("画像が大きすぎます (%1 × %2 ピクセル)。")
-                                          .arg(claimed.width())
-                                          .arg(claimed.height()));
-        ThrowUnreadable(
-            mimeType,
-            QStringLiteral("画像のデータを読み取れません (%1)。").arg(reader.errorString()));
+            ThrowUnreadable(mimeType,
+                            UserTexts::PictureTooLarge(claimed.width(), claimed.height()));
+        // Qt's own error strings are English; the reader's kind of error is told in Japanese.
+        ThrowUnreadable(mimeType, reader.error() == QImageReader::UnsupportedFormatError
+                                      ? UserTexts::PictureFormatUnsupported()
+                                      : UserTexts::PictureDataInvalid());
     }
     return picture;
 }

@@ -1,5 +1,6 @@
 #include "platform/WaylandSession.h"
 
+#include "core/UserTexts.h"
 #include "platform/MessageService.h"
 
 #include <QTimer>
@@ -21,13 +22,7 @@ void UseX11PlatformInWaylandSession() {
 }
 
 QString WaylandSessionNotice() {
-    return QStringLiteral(
-        "Wayland のセッションで起動しました。\n\n"
-        "Wayland では、X11 のプログラム (XWayland 上で動くこのプログラム) は他のウィンドウや"
-        "デスクトップの画面を読み取れません。そのため、単体キャプチャと連続キャプチャは画像を"
-        "保存できません (押すとその旨を表示し、真っ黒な画像は保存しません)。\n\n"
-        "画面を保存するには、X11 のセッション (ログイン画面で「Xorg」などを選択) "
-        "で起動してください。");
+    return UserTexts::WaylandSessionNotice();
 }
 
 void NoticeWaylandSessionOnceRunning(MessageService &messages) {

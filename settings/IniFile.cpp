@@ -1,6 +1,7 @@
 #include "settings/IniFile.h"
 
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
 #include "platform/RegularFileRead.h"
 #include "platform/SafeFileWrite.h"
 #include "settings/IniInteger.h"
@@ -68,7 +69,7 @@ void TIniFile::UpdateFile() {
         return;
     }
     const QString fullPath = QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath());
-    throw EPlatformError(QStringLiteral("%1 に書き込めません").arg(fullPath));
+    throw EPlatformError(UserTexts::CannotWriteSettings(fullPath));
 }
 
 bool TIniFile::WriteThroughOwnLinks() const {

@@ -5,7 +5,7 @@
 // are white) and writes exactly OUTFILE with the program's writers, atomically. No Qt application
 // object: the grabber and the writers need none, and a one-shot process should not pay for one.
 #include "capture/ImageFile.h"
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
 #include "platform/ScreenGrabber.h"
 
 #include <QRect>

@@ -3,7 +3,7 @@
 // path written, its size and the time SaveImageFile took.
 #include "bench/DesktopPicture.h"
 #include "capture/ImageFile.h"
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 #include "capture/ImageFile.h"
 #include "capture/Similarity.h"
 #include "capture/TimeStamp.h"
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
 #include "platform/ScreenGrabber.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "platform/SafeFileWrite.h"
 
+#include "core/PlatformError.h"
 #include "platform/FileNameCodec.h"
-#include "platform/PlatformError.h"
 
 #include <QFile>
 #include <QRandomGenerator>

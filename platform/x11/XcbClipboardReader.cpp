@@ -1,10 +1,11 @@
 // Reads the clipboard's picture on a worker thread with an X connection of its own: the owner of
 // the clipboard answers when it likes, or never, and the windows stay live meanwhile. Each read
 // gets a fixed time; what comes of it is handed back to the GUI thread.
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
 #include "platform/ClipboardFormats.h"
 #include "platform/ClipboardReader.h"
 #include "platform/PictureDecoder.h"
-#include "platform/PlatformError.h"
 #include "platform/x11/XcbSelectionTransfer.h"
 
 #include <QImageReader>
@@ -140,13 +141,12 @@ private:
         case Outcome::Received:
             break;
         case Outcome::TimedOut:
-            return {std::nullopt,
-                    Unreceived(format, QStringLiteral("%1 秒待っても送られてきませんでした。")
-                                           .arg(kReadTime.count()))};
+            return {std::nullopt, UserTexts::ClipboardUnreceived(
+                                      format, UserTexts::ClipboardTimedOut(kReadTime.count()))};
         case Outcome::TooLarge:
             return {std::nullopt,
-                    Unreceived(format, QStringLiteral("データが大きすぎます (%1 MB を超えました)。")
-                                           .arg(kMaxPictureBytes >> 20))};
+                    UserTexts::ClipboardUnreceived(
+                        format, UserTexts::ClipboardTooLarge(kMaxPictureBytes >> 20))};
         default:
             return {}; // the owner went away, or so did the X server
         }
@@ -158,10 +158,6 @@ private:
         } catch (const EPlatformError &error) {
             return {std::nullopt, error.Message()};
         }
-    }
-
-    static QString Unreceived(const QString &format, const QString &reason) {
-        return QStringLiteral("クリップボードの画像を受け取れません (%1): %2").arg(format, reason);
     }
 
     QObject receiver_; // lives on the GUI thread: results reach it as queued calls

@@ -1,5 +1,7 @@
 #include "platform/DisplayCheck.h"
 
+#include "core/UserTexts.h"
+
 #include <QByteArray>
 #include <xcb/xcb.h>
 
@@ -25,13 +27,11 @@ QString DisplayProblem(int argc, char **argv) {
         return {};
     const QByteArray display = Setting(argc, argv, "-display", "DISPLAY");
     if (display.isEmpty())
-        return QStringLiteral("Tessora: 画面に接続できません。DISPLAY が設定されていません "
-                              "(X サーバーの画面で起動してください)。");
+        return UserTexts::NoDisplaySet();
     xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
     const bool failed = xcb_connection_has_error(connection) != 0;
     xcb_disconnect(connection);
     if (failed)
-        return QStringLiteral("Tessora: 画面 %1 の X サーバーに接続できません。")
-            .arg(QString::fromLocal8Bit(display));
+        return UserTexts::DisplayUnreachable(QString::fromLocal8Bit(display));
     return {};
 }

@@ -1,6 +1,7 @@
 #include "platform/x11/XcbScreenGrabber.h"
 
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
 #include "platform/x11/XWaylandServer.h"
 #include "platform/x11/XcbReply.h"
 
@@ -8,16 +9,6 @@
 #include <cstring>
 
 namespace {
-
-const QString kNoServer = QStringLiteral(
-    "X サーバーに接続できないため、画面を読み取れません。画像は保存しませんでした。");
-const QString kXWayland = QStringLiteral(
-    "Wayland のセッションでは画面を読み取れません。XWayland は他のアプリケーションの画面を "
-    "X11 のプログラムに見せないため、読み取ると真っ黒な画像になります。画像は保存しませんでした。");
-const QString kUnsupportedFormat = QStringLiteral(
-    "この画面の画素形式 (色深度 %1 ビット) は読み取れません。画像は保存しませんでした。");
-const QString kReadFailed =
-    QStringLiteral("画面の読み取りに失敗しました。画像は保存しませんでした。");
 
 QImage WhitePicture(QSize size) {
     QImage picture(size, QImage::Format_RGB32);
@@ -65,7 +56,7 @@ QImage XcbScreenGrabber::Grab(const QRect &deviceRect) {
     if (part.failed && !reader_->IsBroken())
         part = reader_->ReadPartOnRoot(deviceRect);
     if (part.failed)
-        throw EPlatformError(kReadFailed);
+        throw EPlatformError(UserTexts::ScreenReadFailed());
     if (part.pixels.isNull())
         return WhitePicture(deviceRect.size());
     if (part.rect == deviceRect)
@@ -104,13 +95,13 @@ void XcbScreenGrabber::Connect() {
     reader_.reset();
     auto connection = XcbConnection::Open();
     if (!connection)
-        throw EScreenUnreadable(kNoServer);
+        throw EScreenUnreadable(UserTexts::ScreenNoServer());
     if (IsXWaylandServer(connection->get()))
-        throw EScreenUnreadable(kXWayland);
+        throw EScreenUnreadable(UserTexts::ScreenUnderXWayland());
     const int depth = connection->screen().root_depth;
     reader_ = XcbRootReader::Open(std::move(connection), preferred_);
     if (!reader_)
-        throw EScreenUnreadable(kUnsupportedFormat.arg(depth));
+        throw EScreenUnreadable(UserTexts::ScreenDepthUnsupported(depth));
 }
 
 std::unique_ptr<ScreenGrabber> CreateScreenGrabber() {

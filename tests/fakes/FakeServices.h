@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/PlatformError.h"
 #include "platform/ClipboardChain.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Clock.h"
 #include "platform/FolderBrowser.h"
 #include "platform/MessageService.h"
-#include "platform/PlatformError.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/Services.h"
 #include "platform/Shell.h"

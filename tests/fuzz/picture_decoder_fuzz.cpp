@@ -2,8 +2,8 @@
 // chooses the type it is offered as. Decoding must either give a picture of the size its header
 // tells, or raise the program's error; never crash, hang or read outside the bytes. Built by
 // scripts/fuzz only.
+#include "core/PlatformError.h"
 #include "platform/PictureDecoder.h"
-#include "platform/PlatformError.h"
 
 #include <cstdint>
 #include <cstdlib>

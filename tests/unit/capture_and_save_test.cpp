@@ -1,7 +1,7 @@
 #include "support/FormFixture.h"
 
+#include "core/PlatformError.h"
 #include "forms/BeneathStripGrab.h"
-#include "platform/PlatformError.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "capture/ImageFile.h"
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
 #include "support/IndependentDecoders.h"
 
 #include <QCoreApplication>
@@ -221,16 +221,19 @@ TEST_F(SaveImageFileTest, FailuresKeepTheOldFileAndLeaveNothingElse) {
     } cases[] = {
         {"missing folder", Picture(), 0, Folder() + "missing/", SystemReason(ENOENT)},
         {"missing parent", Picture(), 1, Folder() + "a/b/", SystemReason(ENOENT)},
-        {"too wide for JPEG", QImage(70000, 1, QImage::Format_RGB32), 2, Folder(), "JPEG"},
-        {"empty picture", QImage(), 2, Folder(), "no pixels"},
+        {"too wide for JPEG", QImage(70000, 1, QImage::Format_RGB32), 2, Folder(),
+         "JPEG に変換できません ("},
+        {"empty picture", QImage(), 2, Folder(), "画像に画素がありません。"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto error = SaveError(c.picture, c.format, c.folder);
         ASSERT_TRUE(error.has_value());
-        EXPECT_TRUE(error->contains(NativeFullPath(c.folder + kStamp + ImageExtension(c.format))))
-            << error->toStdString();
-        EXPECT_TRUE(error->contains(c.reason)) << error->toStdString();
+        // The user reads the file, then why: "<full path> に書き込めません: <reason>".
+        const QString head =
+            NativeFullPath(c.folder + kStamp + ImageExtension(c.format)) + " に書き込めません: ";
+        EXPECT_TRUE(error->startsWith(head)) << error->toStdString();
+        EXPECT_TRUE(error->mid(head.size()).startsWith(c.reason)) << error->toStdString();
         EXPECT_EQ(Entries(Folder()), QStringList{kStamp + ".jpg"});
         EXPECT_EQ(Contents(old), "older capture");
     }

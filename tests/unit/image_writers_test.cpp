@@ -3,7 +3,7 @@
 #include "capture/JpegWriter.h"
 #include "capture/PngFilter.h"
 #include "capture/PngWriter.h"
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
 #include "support/IndependentDecoders.h"
 
 #include <QBuffer>
@@ -307,12 +307,24 @@ TEST(ImageWritersErrors, EmptyOrUnencodablePicturesThrow) {
     QByteArray sink;
     QBuffer buffer(&sink);
     buffer.open(QIODevice::WriteOnly);
+    // The reason reaches the user's error box after the file's name: it is Japanese.
+    const auto reason = [](auto write) {
+        try {
+            write();
+        } catch (const EPlatformError &error) {
+            return error.Message();
+        }
+        return QStringLiteral("(written)");
+    };
+    const QString noPixels = QStringLiteral("画像に画素がありません。");
     for (const QImage &empty : {QImage(), QImage(0, 5, QImage::Format_RGB32)}) {
-        EXPECT_THROW(WritePng(empty, buffer), EPlatformError);
-        EXPECT_THROW(WriteBmp(empty, buffer), EPlatformError);
-        EXPECT_THROW(WriteJpeg(empty, buffer), EPlatformError);
+        EXPECT_EQ(reason([&] { WritePng(empty, buffer); }), noPixels);
+        EXPECT_EQ(reason([&] { WriteBmp(empty, buffer); }), noPixels);
+        EXPECT_EQ(reason([&] { WriteJpeg(empty, buffer); }), noPixels);
     }
-    EXPECT_THROW(WriteJpeg(QImage(70000, 1, QImage::Format_RGB32), buffer), EPlatformError);
+    EXPECT_TRUE(reason([&] {
+                    WriteJpeg(QImage(70000, 1, QImage::Format_RGB32), buffer);
+                }).startsWith(QStringLiteral("JPEG に変換できません (")));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // through a new file or, in a folder that refuses new files, written in place. Needs a small
 // filesystem of its own (mounted as root); the in-place case runs as user nobody, whom folder
 // permissions bind.
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
 #include "settings/IniFile.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
 #include "settings/IniFile.h"
 
 #include <QDeadlineTimer>

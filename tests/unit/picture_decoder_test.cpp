@@ -1,10 +1,11 @@
+#include "core/PlatformError.h"
 #include "platform/PictureDecoder.h"
-#include "platform/PlatformError.h"
 #include "support/QtPrinters.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -125,8 +126,10 @@ TEST_P(UnreadablePictureTest, RaisesAnErrorNamingTheType) {
         DecodePicture(GetParam().bytes, "image/test");
         FAIL() << "no error";
     } catch (const EPlatformError &error) {
-        EXPECT_TRUE(
-            error.Message().startsWith("クリップボードの画像を読み込めません (image/test): "))
+        const QString head = QStringLiteral("クリップボードの画像を読み込めません (image/test): ");
+        EXPECT_TRUE(error.Message().startsWith(head)) << error.Message().toStdString();
+        // The decoder's own English error strings never reach the user.
+        EXPECT_FALSE(error.Message().mid(head.size()).contains(QRegularExpression("[A-Za-z]")))
             << error.Message().toStdString();
     }
 }

@@ -1,6 +1,6 @@
 #include "platform/x11/XcbScreenGrabber.h"
 
-#include "platform/PlatformError.h"
+#include "core/PlatformError.h"
 
 #include <QGuiApplication>
 #include <QPainter>
