@@ -4,6 +4,7 @@
 #include "platform/Services.h"
 #include "platform/SingleBoxMessages.h"
 #include "platform/WindowMessages.h"
+#include "settings/FrameSettings.h"
 #include "ui_Unit1.h"
 
 #include <QDateTime>
@@ -17,8 +18,9 @@ class TTimer;
 
 // The capture frame: a borderless, always-on-top window whose inside is see-through and lets
 // clicks through; the strip along its bottom carries the toolbar. It also holds the settings and
-// the state of the three ways of saving.
-class TForm1 : public QWidget, public Ui_TForm1, public MessageTarget {
+// the state of the three ways of saving; the settings are the members it inherits from
+// FrameSettings.
+class TForm1 : public QWidget, public Ui_TForm1, public MessageTarget, public FrameSettings {
     Q_OBJECT
 public:
     explicit TForm1(Services &services, QWidget *parent = nullptr);
@@ -38,25 +40,10 @@ public:
 
     // Run-time state.
     bool SeriesCaptureRunning = false;
-    bool ClipboardCaptureOn = false;
     QDateTime SeriesStartTime;
     QString SingleCaptureDir;
     QString SeriesCaptureDir;
     QImage PrevImage;
-
-    // Settings, named as their keys in the settings file.
-    bool IncldCntrlArea_SnglCapture = false;
-    bool IncldCntrlArea_SeriesCapture = false;
-    bool SaveSingleCaptureToSubDir = true;
-    bool SaveSeriesCaptureToSubDir = true;
-    QString SaveDir_SnglCapture;
-    QString SaveDir_SeriesCapture;
-    QString SaveDir_ClipboardCapture;
-    int SaveImgFormat = 0;
-    int AutoSaveIntarval = 1000;
-    int AutoSavePeriod = 60;
-    bool NotSaveSimilarImage = true;
-    int ThresholdSimilarity = 100;
 
     // The window that follows the frame in the clipboard viewer chain, or null.
     HWND NextClipboardViewer = nullptr;

@@ -314,6 +314,17 @@ class Tessora:
         return [w for w in windows_named("Tessora", self.proc.pid) if w not in (self.frame, compact)]
 
 
+SETTING_KEYS_TOOL = os.environ.get("SETTING_KEYS_TOOL",
+                                   os.path.join(os.path.dirname(TESSORA_BIN), "tests", "setting_keys"))
+
+
+def setting_keys():
+    """The settings file's keys in the order the program writes them, from its own table."""
+    keys = subprocess.run([SETTING_KEYS_TOOL], check=True, capture_output=True, text=True).stdout.split()
+    assert keys, "the program's table lists no settings"
+    return keys
+
+
 PICTURE_WINDOW = os.environ.get("PICTURE_WINDOW", os.path.join(os.path.dirname(TESSORA_BIN), "tests", "picture_window"))
 
 

@@ -14,12 +14,10 @@ import unittest
 
 from PIL import Image
 
-from harness import TESSORA_BIN, Tessora, make_busy_picture, run, screenshot, set_root_picture, wait_for, geometry
+from harness import (TESSORA_BIN, Tessora, geometry, make_busy_picture, run, screenshot, set_root_picture,
+                     setting_keys, wait_for)
 
-KEYS = ["IncldCntrlArea_SnglCapture", "IncldCntrlArea_SeriesCapture", "SaveDir_SnglCapture",
-        "SaveSingleCaptureToSubDir", "SaveDir_SeriesCapture", "SaveSeriesCaptureToSubDir",
-        "SaveDir_ClipboardCapture", "SaveImgFormat", "AutoSaveIntarval", "AutoSavePeriod",
-        "NotSaveSimilarImage", "ThresholdSimilarity", "ClipboardCapture"]
+KEYS = setting_keys()
 CAPTURE_SIZE = (1044, 601 - 38)
 
 

@@ -4,12 +4,9 @@ import os
 import time
 import unittest
 
-from harness import Tessora, run, wait_for
+from harness import Tessora, run, setting_keys, wait_for
 
-KEY_ORDER = ["IncldCntrlArea_SnglCapture", "IncldCntrlArea_SeriesCapture", "SaveDir_SnglCapture",
-             "SaveSingleCaptureToSubDir", "SaveDir_SeriesCapture", "SaveSeriesCaptureToSubDir",
-             "SaveDir_ClipboardCapture", "SaveImgFormat", "AutoSaveIntarval", "AutoSavePeriod",
-             "NotSaveSimilarImage", "ThresholdSimilarity", "ClipboardCapture"]
+KEY_ORDER = setting_keys()
 
 
 class SettingsFileTest(unittest.TestCase):

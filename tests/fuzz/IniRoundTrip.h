@@ -2,6 +2,7 @@
 
 // What the program does with its settings file, applied to any bytes: read the keys, write them
 // all back, read the file again. Shared by the fuzz target and the regression test of its finds.
+#include "settings/FrameSettings.h"
 #include "settings/IniFile.h"
 
 #include <QFile>
@@ -15,27 +16,21 @@
 
 namespace ini_round_trip {
 
-inline const QString kSection = QStringLiteral("Capture");
+inline const QString kSection = FrameSettingsSection();
 
+// The kind a key is written as, told by the member that holds it.
 enum class Kind { Bool, Integer, Text };
-struct Key {
-    const char *name;
-    Kind kind;
-};
-// The keys the program writes at exit, in its order.
-inline const Key kKeys[] = {
-    {"IncldCntrlArea_SnglCapture", Kind::Bool}, {"IncldCntrlArea_SeriesCapture", Kind::Bool},
-    {"SaveDir_SnglCapture", Kind::Text},        {"SaveSingleCaptureToSubDir", Kind::Bool},
-    {"SaveDir_SeriesCapture", Kind::Text},      {"SaveSeriesCaptureToSubDir", Kind::Bool},
-    {"SaveDir_ClipboardCapture", Kind::Text},   {"SaveImgFormat", Kind::Integer},
-    {"AutoSaveIntarval", Kind::Integer},        {"AutoSavePeriod", Kind::Integer},
-    {"NotSaveSimilarImage", Kind::Bool},        {"ThresholdSimilarity", Kind::Integer},
-    {"ClipboardCapture", Kind::Bool},
-};
+inline Kind KindOf(const Setting &setting) {
+    if (std::holds_alternative<bool FrameSettings::*>(setting.member))
+        return Kind::Bool;
+    if (std::holds_alternative<int FrameSettings::*>(setting.member))
+        return Kind::Integer;
+    return Kind::Text;
+}
 
 inline bool IsOurKey(const QString &key) {
-    for (const Key &ours : kKeys) {
-        if (key.trimmed().compare(QLatin1String(ours.name), Qt::CaseInsensitive) == 0)
+    for (const Setting &ours : kFrameSettings) {
+        if (key.trimmed().compare(QLatin1String(ours.key), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
@@ -95,15 +90,15 @@ inline std::optional<std::string> Check(const QString &path) {
         QString text;
     };
     std::vector<Value> values;
-    for (const Key &key : kKeys) {
-        const QString name = QLatin1String(key.name);
+    for (const Setting &setting : kFrameSettings) {
+        const QString name = QLatin1String(setting.key);
         Value value{ini.ReadBool(kSection, name, true), ini.ReadInteger(kSection, name, 1000),
                     ini.ReadString(kSection, name, QStringLiteral("/def/"))};
         values.push_back(value);
     }
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const QString name = QLatin1String(kKeys[i].name);
-        switch (kKeys[i].kind) {
+        const QString name = QLatin1String(kFrameSettings[i].key);
+        switch (KindOf(kFrameSettings[i])) {
         case Kind::Bool:
             ini.WriteBool(kSection, name, values[i].boolean);
             break;
@@ -123,10 +118,10 @@ inline std::optional<std::string> Check(const QString &path) {
 
     const TIniFile reread(path);
     for (std::size_t i = 0; i < values.size(); ++i) {
-        const QString name = QLatin1String(kKeys[i].name);
+        const QString name = QLatin1String(kFrameSettings[i].key);
         const Value &wrote = values[i];
         bool same = true;
-        switch (kKeys[i].kind) {
+        switch (KindOf(kFrameSettings[i])) {
         case Kind::Bool:
             same = reread.ReadBool(kSection, name, !wrote.boolean) == wrote.boolean;
             break;
@@ -139,7 +134,7 @@ inline std::optional<std::string> Check(const QString &path) {
             break;
         }
         if (!same)
-            return std::string("did not read back what was written: ") + kKeys[i].name;
+            return std::string("did not read back what was written: ") + kFrameSettings[i].key;
     }
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const QString after =
