@@ -16,7 +16,8 @@ TESSORA_BIN = os.environ.get("TESSORA_BIN", os.path.join(os.path.dirname(__file_
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
 
 # The frame's geometry constants (logical pixels at scale 1).
-FRAME_INSET = 4 + 3  # sizing frame + see-through band
+SIZING_FRAME = 4
+FRAME_INSET = SIZING_FRAME + 3  # sizing frame + see-through band
 STRIP_HEIGHT = 38
 COMPACT_STRIP_HEIGHT = 15
 CLIENT_WIDTH, CLIENT_HEIGHT = 1044, 601
