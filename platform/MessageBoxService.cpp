@@ -14,6 +14,10 @@ public:
 private:
     static void Show(QMessageBox::Icon icon, const QString &text) {
         QMessageBox box(icon, kAppTitle, text, QMessageBox::Ok, QApplication::activeWindow());
+        // The role names the kind of box for whatever looks at the windows (window rules, the
+        // tests), whatever the widget style draws.
+        box.setWindowRole(icon == QMessageBox::Critical ? QStringLiteral("error")
+                                                        : QStringLiteral("message"));
         if (!box.parentWidget())
             box.setWindowFlag(Qt::WindowStaysOnTopHint);
         box.exec();

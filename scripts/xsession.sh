@@ -35,7 +35,11 @@ start_xvfb() {
         if [[ "$(tr -d '[:space:]' <"$ready")" == "$n" ]] && kill -0 "$TESSORA_XVFB_PID" 2>/dev/null; then
             rm -f "$ready"
             export DISPLAY=":$n"
-            return 0
+            own_x_server_answers "$size" && return 0
+            # Ours, but not the screen asked for: another number would not change that.
+            stop_x_session
+            unset DISPLAY TESSORA_XVFB_PID
+            return 1
         fi
         kill "$TESSORA_XVFB_PID" 2>/dev/null || true
         wait "$TESSORA_XVFB_PID" 2>/dev/null || true
@@ -45,6 +49,41 @@ start_xvfb() {
     return 1
 }
 
+# True when process $1 holds the listening socket of display number $2. Xvfb takes no lock file
+# when given -displayfd, so the socket is what tells whose server a display is.
+x_server_listens() {
+    local inode
+    for inode in $(awk -v path="/tmp/.X11-unix/X$2" '$8 == path || $8 == "@" path { print $7 }' /proc/net/unix); do
+        ls -l "/proc/$1/fd" 2>/dev/null | grep -q "socket:\\[$inode\\]" && return 0
+    done
+    return 1
+}
+
+# True when $DISPLAY is the Xvfb this script started (alive, listening on the display, answering)
+# and its screen is the one asked for: WIDTHxHEIGHT[xDEPTH], depth 24 when left out.
+own_x_server_answers() {
+    local width height depth info
+    IFS=x read -r width height depth <<<"$1"
+    depth=${depth:-24}
+    if ! kill -0 "${TESSORA_XVFB_PID:-0}" 2>/dev/null; then
+        echo "the X server of $DISPLAY is gone" >&2
+        return 1
+    fi
+    if ! x_server_listens "$TESSORA_XVFB_PID" "${DISPLAY#:}"; then
+        echo "$DISPLAY is held by another X server" >&2
+        return 1
+    fi
+    if ! info=$(timeout 20 xdpyinfo -display "$DISPLAY" 2>/dev/null); then
+        echo "the X server of $DISPLAY does not answer" >&2
+        return 1
+    fi
+    if ! grep -Eq "^ +dimensions: +${width}x${height} pixels" <<<"$info" ||
+        ! grep -Eq "^ +depth of root window: +${depth} planes" <<<"$info"; then
+        echo "$DISPLAY has not the screen asked for ($1):" >&2
+        grep -E "^ +(dimensions|depth of root window):" <<<"$info" >&2
+        return 1
+    fi
+}
 
 start_openbox() {
     local deadline=$((SECONDS + 30))
@@ -92,6 +131,8 @@ start_x_session() {
     start_xvfb "$size" || return 1
     if [[ $desktop != none ]]; then start_openbox || return 1; fi
     if [[ $desktop == picom || $desktop == xcompmgr ]]; then start_compositor "$desktop" || return 1; fi
+    # Still ours once the desktop is up: a server that died meanwhile is never handed on.
+    own_x_server_answers "$size" || return 1
     # Tests read it to know what they run under.
     export TESSORA_DESKTOP=$desktop
 }

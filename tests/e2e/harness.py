@@ -3,22 +3,29 @@
 import configparser
 import io
 import os
+import pwd
 import re
 import shutil
 import subprocess
 import tempfile
 import time
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 TESSORA_BIN = os.environ.get("TESSORA_BIN", os.path.join(os.path.dirname(__file__), "../../build/tessora"))
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
 
 # The frame's geometry constants (logical pixels at scale 1).
-FRAME_INSET = 4 + 3  # sizing frame + see-through band
+SIZING_FRAME = 4
+FRAME_INSET = SIZING_FRAME + 3  # sizing frame + see-through band
 STRIP_HEIGHT = 38
 COMPACT_STRIP_HEIGHT = 15
 CLIENT_WIDTH, CLIENT_HEIGHT = 1044, 601
+# A capture of the first frame leaves the strip out.
+CAPTURE_SIZE = (CLIENT_WIDTH, CLIENT_HEIGHT - STRIP_HEIGHT)
+# The toolbar is centred in the strip; a button is 60 wide and the strip's height high.
+TOOLBAR_WIDTH = 650
+BUTTON_HALF_WIDTH = 30
 # Left of each toolbar button inside the toolbar, by name.
 TOOLBAR_LEFT = {1: 0, 3: 61, 5: 132, 6: 193, 8: 264, 9: 325, 10: 396, 11: 457, 12: 518, 13: 579}
 COMPACT_LEFT = {i: (i - 1) * 39 for i in range(1, 11)}
@@ -26,6 +33,43 @@ COMPACT_LEFT = {i: (i - 1) * 39 for i in range(1, 11)}
 
 def run(*args, check=True, **kw):
     return subprocess.run(args, check=check, capture_output=True, text=True, **kw)
+
+
+def max_difference(a, b):
+    """The largest difference of any channel of any pixel of two pictures of one size."""
+    diff = ImageChops.difference(a.convert("RGB"), b.convert("RGB"))
+    return max(high for low, high in diff.getextrema())
+
+
+def runner_ids():
+    """Whom the program runs as: root ignores permissions, so root drops to user nobody."""
+    if os.geteuid() != 0:
+        return os.getuid(), os.getgid()
+    nobody = pwd.getpwnam("nobody")
+    return nobody.pw_uid, nobody.pw_gid
+
+
+def give_to_runner(*paths):
+    uid, gid = runner_ids()
+    for path in paths:
+        if os.geteuid() == 0:
+            os.chown(path, uid, gid)
+
+
+def as_runner(command, env=None):
+    """command run as the user of runner_ids(); with env, in exactly that environment. setpriv
+    executes the command in its own process: a pid started this way is the command's."""
+    if env is not None:
+        command = ["env", "-i"] + [f"{k}={v}" for k, v in env.items()] + list(command)
+    if os.geteuid() != 0:
+        return list(command)
+    uid, gid = runner_ids()
+    return ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups"] + list(command)
+
+
+def active_window():
+    out = run("xdotool", "getactivewindow", check=False).stdout.strip()
+    return int(out) if out else 0
 
 
 def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
@@ -222,11 +266,18 @@ class Tessora:
             subprocess.run(["xdotool", "mouseup", str(button)], capture_output=True)
         shutil.rmtree(self.dir, ignore_errors=True)
 
+    frame_timeout = 20
+
+    def launch_command(self):
+        """What starts the program; a subclass runs it as another user or from elsewhere."""
+        return [self.bin]
+
     def start(self):
         self.kill()  # a test that starts the program again must not leave the first one running
         self.log = open(os.path.join(self.dir, "log.txt"), "w")
-        self.proc = subprocess.Popen([self.bin], cwd=self.cwd, env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
-        self.frame = wait_for(self._find_frame, what="the frame window")
+        self.proc = subprocess.Popen(self.launch_command(), cwd=self.cwd, env=self.env, stdout=self.log,
+                                     stderr=subprocess.STDOUT)
+        self.frame = wait_for(self._find_frame, timeout=self.frame_timeout, what="the frame window")
         return self
 
     def _find_frame(self):
@@ -262,11 +313,11 @@ class Tessora:
     def toolbar_left(self):
         x, y, w, h = self.frame_geometry()
         cx = x + FRAME_INSET
-        return cx + (w - 650) // 2
+        return cx + (w - TOOLBAR_WIDTH) // 2
 
     def button_centre(self, number):
         sx, sy, sw, sh = self.strip_rect()
-        return self.toolbar_left() + TOOLBAR_LEFT[number] + 30, sy + 19
+        return self.toolbar_left() + TOOLBAR_LEFT[number] + BUTTON_HALF_WIDTH, sy + STRIP_HEIGHT // 2
 
     def click_button(self, number, button=1):
         click(*self.button_centre(number), button=button)
@@ -312,6 +363,25 @@ class Tessora:
         """Visible windows titled Tessora other than the frame and the compact window."""
         compact = self.compact_window()
         return [w for w in windows_named("Tessora", self.proc.pid) if w not in (self.frame, compact)]
+
+    def the_box(self, timeout=20):
+        """The first message box shown, waited for."""
+        return wait_for(lambda: next(iter(self.message_boxes()), None), timeout=timeout, what="a message box")
+
+    @staticmethod
+    def box_kind(box):
+        """'error' or 'message': the role the program gives the box, whatever the style draws."""
+        out = run("xprop", "-id", str(box), "WM_WINDOW_ROLE", check=False).stdout
+        found = re.search(r'WM_WINDOW_ROLE\(STRING\) = "([^"]*)"', out)
+        return found.group(1) if found else None
+
+    def confirm(self, box):
+        """Presses Return in the box once it has the focus (no modifier keys are sent) and waits
+        for the box to close."""
+        run("xdotool", "windowactivate", "--sync", str(box), check=False)
+        wait_for(lambda: active_window() == box, what="the box to take the focus")
+        run("xdotool", "key", "Return")
+        wait_for(lambda: box not in self.message_boxes(), what="the box to close")
 
 
 SETTING_KEYS_TOOL = os.environ.get("SETTING_KEYS_TOOL",

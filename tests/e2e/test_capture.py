@@ -7,10 +7,10 @@ import threading
 import time
 import unittest
 
-from PIL import Image, ImageChops, ImageGrab
+from PIL import Image, ImageGrab
 
-from harness import (PictureWindow, Tessora, click, make_busy_picture, run, screenshot,
-                     set_root_picture, wait_for)
+from harness import (BUTTON_HALF_WIDTH, FRAME_INSET, STRIP_HEIGHT, TOOLBAR_WIDTH, PictureWindow, Tessora, click,
+                     make_busy_picture, max_difference, run, screenshot, set_root_picture, wait_for)
 
 MAGENTA, SKY_BLUE = (224, 33, 138), (66, 192, 251)
 
@@ -21,11 +21,6 @@ def files_under(folder, pattern="*"):
 
 def image_files(folder):
     return [f for f in files_under(folder) if os.path.isfile(f)]
-
-
-def max_difference(a, b):
-    diff = ImageChops.difference(a.convert("RGB"), b.convert("RGB"))
-    return max(high for low, high in diff.getextrema())
 
 
 def grab(box):
@@ -70,8 +65,8 @@ class CaptureTest(unittest.TestCase):
                     self.assertRegex(day, r"^\d{8}$")
                     self.assertRegex(os.path.basename(saved[0]), rf"^{day}_\d{{6}}_\d{{3}}\{extension}$")
                     picture = Image.open(saved[0])
-                    self.assertEqual(picture.size, (cw, ch - 38))
-                    expected = self.desktop.crop((cx, cy, cx + cw, cy + ch - 38))
+                    self.assertEqual(picture.size, (cw, ch - STRIP_HEIGHT))
+                    expected = self.desktop.crop((cx, cy, cx + cw, cy + ch - STRIP_HEIGHT))
                     self.assertLessEqual(max_difference(picture, expected), tolerance)
                     self.assertEqual(app.exit(), 0)
 
@@ -166,14 +161,15 @@ class CaptureTest(unittest.TestCase):
             wait_for(lambda: app.frame_geometry()[2:] == (1400, 800), what="the new size")
             run("xdotool", "windowmove", str(app.frame), "700", "100")
             x, y, w, h = wait_for(lambda: (g := app.frame_geometry())[:2] == (700, 100) and g, what="the move")
-            toolbar_left = (700 - 650) // 2
-            strip_top = y + h - 2 * (7 + 38)
+            toolbar_left = (700 - TOOLBAR_WIDTH) // 2
+            strip_top = y + h - 2 * (FRAME_INSET + STRIP_HEIGHT)
             time.sleep(0.5)
-            click(x + 2 * (7 + toolbar_left + 30), strip_top + 38)  # the single-capture button
+            # The single-capture button, at scale 2.
+            click(x + 2 * (FRAME_INSET + toolbar_left + BUTTON_HALF_WIDTH), strip_top + STRIP_HEIGHT)
             saved = wait_for(lambda: image_files(folder), what="the saved picture")
             picture = Image.open(saved[0]).convert("RGB")
-            self.assertEqual(picture.size, (2 * (700 - 14), 2 * (400 - 14 - 38)))
-            left, top = x + 14, y + 14
+            self.assertEqual(picture.size, (2 * (700 - 2 * FRAME_INSET), 2 * (400 - 2 * FRAME_INSET - STRIP_HEIGHT)))
+            left, top = x + 2 * FRAME_INSET, y + 2 * FRAME_INSET
             visible_width = 1920 - left
             expected = self.desktop.crop((left, top, 1920, top + picture.height))
             self.assertEqual(max_difference(picture.crop((0, 0, visible_width, picture.height)), expected), 0)

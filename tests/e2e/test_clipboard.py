@@ -13,9 +13,9 @@ import time
 import unittest
 import zlib
 
-from PIL import Image, ImageChops, ImageDraw
+from PIL import Image, ImageDraw
 
-from harness import TESSORA_BIN, Tessora, run, wait_for
+from harness import TESSORA_BIN, Tessora, max_difference, run, wait_for
 
 CLIPBOARD_OWNER = os.environ.get("CLIPBOARD_OWNER", os.path.join(os.path.dirname(TESSORA_BIN), "tests", "clipboard_owner"))
 STAMPED_NAME = re.compile(r"^(\d{8}_\d{6}_\d{3})\.(png|bmp|jpg)$")
@@ -77,10 +77,6 @@ def selection_targets(selection):
 def read_lines(path):
     with open(path) as f:
         return f.read().splitlines()
-
-
-def max_difference(a, b):
-    return max(high for low, high in ImageChops.difference(a, b).getextrema())
 
 
 class ClipboardTest(unittest.TestCase):
@@ -159,18 +155,6 @@ class ClipboardTest(unittest.TestCase):
             self.assertTrue(saved.tobytes() == expected.tobytes(), f"{path} differs from the picture")
         else:
             self.assertLessEqual(max_difference(saved, expected), tolerance, path)
-
-    @staticmethod
-    def wait_for_box(app):
-        return wait_for(lambda: next(iter(app.message_boxes()), None), what="a message box")
-
-    @staticmethod
-    def close_box(app, box):
-        run("xdotool", "windowactivate", "--sync", str(box))
-        wait_for(lambda: int(run("xdotool", "getactivewindow", check=False).stdout.strip() or 0) == box,
-                 what="the box to take the focus")
-        run("xdotool", "key", "Return")
-        wait_for(lambda: box not in app.message_boxes(), what="the box to close")
 
     # -- pictures of each offered type, in each file format ------------------------------------
 
@@ -272,8 +256,8 @@ class ClipboardTest(unittest.TestCase):
         for what, mime, data in malformed:
             with self.subTest(what):
                 self.offer(data, mime)
-                box = self.wait_for_box(app)
-                self.assertEqual(run("xdotool", "getwindowname", str(box)).stdout.strip(), "Tessora")
+                box = app.the_box()
+                self.assertEqual(app.box_kind(box), "error")
                 self.assertEqual(self.files(), saved)
                 # Notifications go on while the box is open: a good picture is saved meanwhile,
                 # and a second bad one opens no second box.
@@ -282,7 +266,7 @@ class ClipboardTest(unittest.TestCase):
                 self.offer(data, mime)
                 self.assert_no_new_file(saved, quiet=0.5)
                 self.assertEqual(app.message_boxes(), [box])
-                self.close_box(app, box)
+                app.confirm(box)
                 self.offer(real_png, "image/png")  # the switch is still on
                 saved = self.wait_for_files(len(saved) + 1)
                 self.assert_pixels(os.path.join(self.clips, saved[-1]), self.picture)
@@ -296,11 +280,11 @@ class ClipboardTest(unittest.TestCase):
         files = self.wait_for_files(1)
         before = resident_kb(app.proc.pid)
         self.offer(png_claiming(100000, 100000), "image/png")
-        box = self.wait_for_box(app)
+        box = app.the_box()
         after = resident_kb(app.proc.pid)
         self.assertLess(after - before, 200 * 1024, f"resident memory went from {before} kB to {after} kB")
         self.assertEqual(self.files(), files)
-        self.close_box(app, box)
+        app.confirm(box)
         self.assertIsNone(app.proc.poll())
         self.offer(encoded(self.picture, "PNG"), "image/png")
         self.wait_for_files(2)
@@ -335,7 +319,7 @@ class ClipboardTest(unittest.TestCase):
             self.assertLessEqual(len(app.message_boxes()), 1)
             time.sleep(0.2)
         # The picture that never came: nothing written, one box (a timed-out read shows a box).
-        box = self.wait_for_box(app)
+        box = app.the_box()
         self.assertEqual(self.files(), [])
         self.assertEqual(app.message_boxes(), [box])
         owner.kill()
@@ -343,7 +327,7 @@ class ClipboardTest(unittest.TestCase):
         quiet_since = time.monotonic()
         while time.monotonic() - quiet_since < 6.5:
             for box in app.message_boxes():
-                self.close_box(app, box)
+                app.confirm(box)
                 quiet_since = time.monotonic()
             time.sleep(0.1)
         self.assertEqual(self.files(), [])
@@ -362,13 +346,13 @@ class ClipboardTest(unittest.TestCase):
         before = resident_kb(app.proc.pid)
         started = time.monotonic()
         owner = self.misbehaving_owner("--endless")
-        box = self.wait_for_box(app)
+        box = app.the_box()
         self.assertGreaterEqual(time.monotonic() - started, 4.5)  # cut at 5 s, not before
         owner.kill()
         after = resident_kb(app.proc.pid)
         self.assertLess(after - before, 64 * 1024, f"resident memory went from {before} kB to {after} kB")
         self.assertEqual(self.files(), files)
-        self.close_box(app, box)
+        app.confirm(box)
         self.offer(encoded(self.picture, "PNG"), "image/png")
         self.wait_for_files(2)
 
@@ -408,7 +392,7 @@ class ClipboardTest(unittest.TestCase):
         # the switch stays on for the next one.
         shutil.rmtree(self.parent)
         self.offer(png, "image/png")
-        self.close_box(app, self.wait_for_box(app))
+        app.confirm(app.the_box())
         self.assertFalse(os.path.exists(self.parent))
         os.mkdir(self.parent)
         self.offer(png, "image/png")
@@ -417,7 +401,7 @@ class ClipboardTest(unittest.TestCase):
         # Without the folder the button opens nothing and says so.
         shutil.rmtree(self.clips)
         app.click_button(9)
-        self.close_box(app, self.wait_for_box(app))
+        app.confirm(app.the_box())
         self.assertEqual(read_lines(record), opened)
         self.assertFalse(os.path.exists(self.clips))
 

@@ -9,9 +9,7 @@ import unittest
 
 from PIL import Image, ImageChops, ImageStat
 
-from harness import Tessora, desktop, make_busy_picture, screenshot, set_root_picture, wait_for
-
-SIZING_FRAME = 4
+from harness import SIZING_FRAME, Tessora, desktop, make_busy_picture, screenshot, set_root_picture, wait_for
 
 
 def darkening(shown, expected):

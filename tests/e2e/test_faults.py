@@ -4,7 +4,6 @@ happens: no crash, no partial or temporary file left, older files intact, a box 
 and the program works again once the cause is gone."""
 
 import os
-import pwd
 import random
 import shutil
 import subprocess
@@ -14,26 +13,10 @@ import unittest
 
 from PIL import Image
 
-from harness import (TESSORA_BIN, Tessora, geometry, make_busy_picture, run, screenshot, set_root_picture,
-                     setting_keys, wait_for)
+from harness import (CAPTURE_SIZE, TESSORA_BIN, Tessora, as_runner, give_to_runner, make_busy_picture, run,
+                     screenshot, set_root_picture, setting_keys, wait_for)
 
 KEYS = setting_keys()
-CAPTURE_SIZE = (1044, 601 - 38)
-
-
-def runner_ids():
-    """Whom the program runs as: root ignores permissions, so root drops to user nobody."""
-    if os.geteuid() != 0:
-        return os.getuid(), os.getgid()
-    nobody = pwd.getpwnam("nobody")
-    return nobody.pw_uid, nobody.pw_gid
-
-
-def give_to_runner(*paths):
-    uid, gid = runner_ids()
-    for path in paths:
-        if os.geteuid() == 0:
-            os.chown(path, uid, gid)
 
 
 def all_entries(folder):
@@ -79,18 +62,8 @@ class UserTessora(Tessora):
         give_to_runner(runtime)
         self.env.update(HOME=self.cwd, XDG_RUNTIME_DIR=runtime)
 
-    def start(self):
-        self.kill()  # a test that starts the program again must not leave the first one running
-        command = [self.bin]
-        if os.geteuid() == 0:
-            uid, gid = runner_ids()
-            command = ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups"] + command
-        self.log = open(os.path.join(self.dir, "log.txt"), "w")
-        # setpriv executes the program in its own process: the pid is the program's.
-        self.proc = subprocess.Popen(command, cwd=self.cwd, env=self.env, stdout=self.log,
-                                     stderr=subprocess.STDOUT)
-        self.frame = wait_for(self._find_frame, timeout=self.frame_timeout, what="the frame window")
-        return self
+    def launch_command(self):
+        return as_runner([self.bin])
 
     def __exit__(self, *exc):
         if self.proc:
@@ -101,36 +74,6 @@ class UserTessora(Tessora):
             os.chmod(root, 0o755)
         super().__exit__(*exc)
 
-    # --- message boxes ---
-
-    def the_box(self, timeout=20):
-        return wait_for(lambda: next(iter(self.message_boxes()), None), timeout=timeout,
-                        what="a message box")
-
-    def box_kind(self, box):
-        """'error' for the standard error box (its red icon), 'message' for a plain box."""
-        wait_for(lambda: is_mapped(box), what="the box to be shown")
-        time.sleep(0.2)  # drawn
-        x, y, w, h = geometry(box)
-        pixels = screenshot().crop((x, y, x + w, y + h)).convert("RGB").getdata()
-        red = sum(1 for r, g, b in pixels if r > 180 and g < 80 and b < 80)
-        return "error" if red > 20 else "message"
-
-    def confirm(self, box):
-        """Presses Return in the box once it has the focus (no modifier keys are sent)."""
-        run("xdotool", "windowactivate", "--sync", str(box), check=False)
-        wait_for(lambda: active_window() == box, what="the box to take the focus")
-        run("xdotool", "key", "Return")
-        wait_for(lambda: box not in self.message_boxes(), what="the box to close")
-
-
-def is_mapped(window):
-    return "IsViewable" in run("xwininfo", "-id", str(window), check=False).stdout
-
-
-def active_window():
-    out = run("xdotool", "getactivewindow", check=False).stdout.strip()
-    return int(out) if out else 0
 
 
 class FaultsTest(unittest.TestCase):

@@ -6,7 +6,7 @@ import tempfile
 import time
 import unittest
 
-from harness import (COMPACT_STRIP_HEIGHT, FRAME_INSET, STRIP_HEIGHT, PictureWindow, Tessora, click, drag, geometry,
+from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, COMPACT_STRIP_HEIGHT, FRAME_INSET, STRIP_HEIGHT, PictureWindow, Tessora, click, drag, geometry,
                      make_busy_picture, run, screenshot, set_root_picture, wait_for)
 
 
@@ -24,7 +24,7 @@ class FrameTest(unittest.TestCase):
             self.assertEqual(run("xdotool", "getwindowname", str(app.frame)).stdout.strip(), "Tessora")
             x, y, w, h = app.frame_geometry()
             cx, cy, cw, ch = app.client_rect()
-            self.assertEqual((cw, ch), (1044, 601))
+            self.assertEqual((cw, ch), (CLIENT_WIDTH, CLIENT_HEIGHT))
             # Centred in the work area.
             self.assertLessEqual(abs(x - (1920 - w) // 2), 1)
             self.assertLessEqual(abs(y - (1080 - h) // 2), 1)
@@ -85,7 +85,7 @@ class FrameTest(unittest.TestCase):
             self.assertEqual(app.exit(), 0)
 
     def test_frame_keeps_a_usable_minimum_size_also_after_maximise_and_restore(self):
-        minimum = (100 + 2 * FRAME_INSET, 38 + 12 + 2 * FRAME_INSET)
+        minimum = (100 + 2 * FRAME_INSET, STRIP_HEIGHT + 12 + 2 * FRAME_INSET)
         with Tessora() as app:
             # Each edge dragged far past the opposite one.
             x, y, w, h = app.frame_geometry()

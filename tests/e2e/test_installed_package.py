@@ -12,8 +12,7 @@ import unittest
 
 from PIL import Image
 
-from harness import Tessora, run, wait_for, windows_named
-from test_faults import runner_ids
+from harness import Tessora, as_runner, give_to_runner, run, wait_for
 from test_session_end import confirm_bmp_format
 
 BUILD = os.environ.get("TESSORA_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
@@ -46,17 +45,8 @@ class InstalledTessora(Tessora):
         self.command = command or [program]
         self.proc = None
 
-    def start(self):
-        self.kill()
-        uid, gid = runner_ids()
-        command = self.command
-        if self.as_user and os.geteuid() == 0:
-            command = ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups"] + command
-        self.log = open(os.path.join(self.dir, "log.txt"), "w")
-        self.proc = subprocess.Popen(command, cwd=self.cwd, env=self.env, stdout=self.log,
-                                     stderr=subprocess.STDOUT)
-        self.frame = wait_for(self._find_frame, what="the frame window")
-        return self
+    def launch_command(self):
+        return as_runner(self.command) if self.as_user else self.command
 
     def read_settings_at(self, path):
         self.ini = path
@@ -173,13 +163,11 @@ class InstalledPackageTest(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(home)), [".config", "Pictures", "runtime"])
 
     def _run_twice_as_a_user(self, home):
-        uid, gid = runner_ids()
         runtime = os.path.join(home, "runtime")
         os.mkdir(runtime, 0o700)
         for path in (home, runtime):
             os.chmod(path, 0o700 if path == runtime else 0o755)
-            if os.geteuid() == 0:
-                os.chown(path, uid, gid)
+            give_to_runner(path)
         config = os.path.join(home, "config")
         env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=config)
         ini = os.path.join(config, "tessora", "tessora.ini")

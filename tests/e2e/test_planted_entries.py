@@ -14,8 +14,8 @@ import unittest
 
 from PIL import Image
 
-from harness import make_busy_picture, set_root_picture, wait_for
-from test_faults import UserTessora, all_entries, give_to_runner, runner_ids
+from harness import give_to_runner, make_busy_picture, runner_ids, set_root_picture, wait_for
+from test_faults import UserTessora
 
 # The name form of the program's hidden temporary files.
 LEFTOVER = ".tessora-k1LLedWr1ter.tmp"

@@ -8,7 +8,7 @@ import unittest
 
 from PIL import Image, ImageChops
 
-from harness import Tessora, XServer, make_busy_picture, run, set_root_pixels, wait_for
+from harness import STRIP_HEIGHT, Tessora, XServer, make_busy_picture, run, set_root_pixels, wait_for
 
 
 def nearest_eight_bit(level, bits):
@@ -45,7 +45,7 @@ class ScreenDepthTest(unittest.TestCase):
             saved = wait_for(lambda: glob.glob(os.path.join(folder, "*.png")), what="the saved picture")
             self.assertEqual(app.exit(), 0)
         picture = Image.open(saved[0]).convert("RGB")
-        expected = desktop.crop((cx, cy, cx + cw, cy + ch - 38))
+        expected = desktop.crop((cx, cy, cx + cw, cy + ch - STRIP_HEIGHT))
         return picture, expected
 
     def test_every_depth_with_and_without_shared_memory_is_read_exactly(self):

@@ -4,7 +4,7 @@ import os
 import time
 import unittest
 
-from harness import Tessora, run, setting_keys, wait_for
+from harness import Tessora, run, setting_keys
 
 KEY_ORDER = setting_keys()
 
@@ -74,13 +74,9 @@ class SettingsFileTest(unittest.TestCase):
         with Tessora() as app:
             os.mkdir(app.ini)  # a folder where the file should go: the write must fail
             app.click_button(13)
-            box = wait_for(lambda: next(iter(app.message_boxes()), None), what="the error box")
-            title = run("xdotool", "getwindowname", str(box)).stdout.strip()
-            self.assertEqual(title, "Tessora")
-            run("xdotool", "windowactivate", "--sync", str(box))
-            wait_for(lambda: int(run("xdotool", "getactivewindow").stdout.strip() or 0) == box,
-                     what="the error box to take the focus")
-            run("xdotool", "key", "Return")
+            box = app.the_box()
+            self.assertEqual(app.box_kind(box), "error")
+            app.confirm(box)
             self.assertEqual(app.wait_exit(), 0)
             self.assertTrue(os.path.isdir(app.ini))
 

@@ -11,9 +11,7 @@ import tempfile
 import time
 import unittest
 
-from harness import TESSORA_BIN, wait_for
-
-USER, GROUP = "nobody", "nogroup"
+from harness import BUTTON_HALF_WIDTH, FRAME_INSET, STRIP_HEIGHT, TESSORA_BIN, TOOLBAR_WIDTH, as_runner, give_to_runner, wait_for
 BUILD = os.environ.get("TESSORA_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
 CAPTURE_ONCE = os.path.join(BUILD, "bench", "capture_once")
 
@@ -23,7 +21,7 @@ class Sway:
 
     def __init__(self):
         self.runtime = tempfile.mkdtemp(prefix="tessora-sway-")
-        shutil.chown(self.runtime, USER, GROUP)
+        give_to_runner(self.runtime)
         config = os.path.join(self.runtime, "config")
         with open(config, "w") as f:
             # XWayland starts with sway; the X display it gets is written down for the test.
@@ -32,13 +30,8 @@ class Sway:
         self.env = {"HOME": self.runtime, "XDG_RUNTIME_DIR": self.runtime, "PATH": "/usr/bin:/bin",
                     "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
         with open(self.log_path, "w") as log:
-            self.proc = subprocess.Popen(self.as_user(["sway", "-c", config], self.env),
+            self.proc = subprocess.Popen(as_runner(["sway", "-c", config], self.env),
                                          stdout=log, stderr=subprocess.STDOUT)
-
-    @staticmethod
-    def as_user(command, env):
-        return (["setpriv", f"--reuid={USER}", f"--regid={GROUP}", "--clear-groups", "env", "-i"]
-                + [f"{k}={v}" for k, v in env.items()] + command)
 
     def wait_ready(self, timeout=30):
         """The X display of XWayland, or None with sway's own words when sway could not start."""
@@ -66,7 +59,7 @@ class Sway:
         return dict(self.env, DISPLAY=self.display, WAYLAND_DISPLAY=self.wayland, XDG_SESSION_TYPE="wayland", **extra)
 
     def run(self, command, **kw):
-        return subprocess.run(self.as_user(command, self.session_env()), capture_output=True, text=True,
+        return subprocess.run(as_runner(command, self.session_env()), capture_output=True, text=True,
                               timeout=60, **kw)
 
     def close(self):
@@ -122,7 +115,7 @@ class WaylandSessionTest(unittest.TestCase):
         with open(binary + ".ini", "w") as f:
             f.write(f"[Capture]\nSaveDir_SnglCapture={shots}/\nSaveDir_SeriesCapture={shots}/\n")
         os.chmod(binary + ".ini", 0o666)
-        proc = subprocess.Popen(Sway.as_user([binary], self.sway.session_env()), cwd=work,
+        proc = subprocess.Popen(as_runner([binary], self.sway.session_env()), cwd=work,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (proc.kill(), proc.wait()))
         # An X11 window on XWayland (a native Wayland window would be invisible to the X server),
@@ -137,7 +130,8 @@ class WaylandSessionTest(unittest.TestCase):
         wait_for(lambda: self.visible_windows(proc.pid) == [frame], what="the notice to close")
         # The single-capture button: an error box instead of a black picture.
         x, y, w, h = self.geometry(frame)
-        button = (x + 7 + (w - 650) // 2 + 30, y + h - 7 - 19)
+        button = (x + FRAME_INSET + (w - TOOLBAR_WIDTH) // 2 + BUTTON_HALF_WIDTH,
+                  y + h - FRAME_INSET - STRIP_HEIGHT // 2)
         self.sway.run(["xdotool", "mousemove", str(button[0]), str(button[1]), "click", "1"])
         wait_for(lambda: len(self.visible_windows(proc.pid)) == 2, what="the error box")
         pictures = [p for ext in ("png", "bmp", "jpg") for p in glob.glob(os.path.join(work, "**", f"*.{ext}"), recursive=True)]

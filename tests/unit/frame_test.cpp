@@ -1,3 +1,4 @@
+#include "support/FolderHelpers.h"
 #include "support/FormFixture.h"
 
 #include "platform/FileNameCodec.h"
@@ -254,21 +255,6 @@ TEST_F(FrameTest, ToolbarsCarryTheirHintsAndStartImages) {
         EXPECT_EQ(items[i]->x(), lefts[i]) << items[i]->objectName().toStdString();
     EXPECT_EQ(frame.ToolBar1->toolTip(), QString("Tessora"));
 }
-
-// Restores the current directory on every way out of a test.
-class CurrentDirGuard {
-public:
-    CurrentDirGuard() : fd_(open(".", O_RDONLY | O_DIRECTORY)) {}
-    ~CurrentDirGuard() {
-        if (fd_ >= 0) {
-            (void)!fchdir(fd_);
-            close(fd_);
-        }
-    }
-
-private:
-    int fd_;
-};
 
 void PutFile(const QString &path, const QByteArray &bytes) {
     QFile file(path);

@@ -1,5 +1,6 @@
 #include "capture/ImageFile.h"
 #include "core/PlatformError.h"
+#include "support/FolderHelpers.h"
 #include "support/IndependentDecoders.h"
 
 #include <QCoreApplication>
@@ -29,16 +30,6 @@ QImage Picture(int width = 21, int height = 13) {
 
 QString SystemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QStringList Entries(const QString &folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QByteArray Contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void WriteContents(const QString &path, const QByteArray &bytes) {

@@ -140,10 +140,28 @@ TEST_F(ImageWriters, RowFiltersAsChosen) {
     EXPECT_EQ(QSet<int>(paeth.rowFilters.begin(), paeth.rowFilters.end()), QSet<int>{4});
 }
 
-TEST_F(ImageWriters, DesktopPngUsesSeveralStripes) {
-    EXPECT_GT(StripeCount(1080, 1 + 1920 * 3, {}), 1);
-    EXPECT_EQ(StripeCount(1080, 1 + 1920 * 3, {2, 0, 1}), 1);
-    EXPECT_EQ(StripeCount(1, 1 + 1920 * 3, {}), 1);
+// Thread counts are given, never taken from this machine, so the cases hold on one core as on many.
+TEST_F(ImageWriters, DesktopPngIsSplitForTheThreadsItMayUse) {
+    constexpr size_t kDesktopRow = 1 + 1920 * 3;
+    struct Case {
+        const char *what;
+        int rows;
+        StripedDeflateOptions options;
+        int atLeast, atMost;
+    };
+    const Case cases[] = {
+        {"four threads share a desktop", 1080, {2, 0, 4}, 4, 1080},
+        {"one thread compresses it whole", 1080, {2, 0, 1}, 1, 1},
+        {"one row cannot be split", 1, {2, 0, 4}, 1, 1},
+        {"stripes asked for are kept", 1080, {2, 7, 1}, 7, 7},
+        {"never more stripes than rows", 3, {2, 7, 4}, 1, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int count = StripeCount(c.rows, kDesktopRow, c.options);
+        EXPECT_GE(count, c.atLeast);
+        EXPECT_LE(count, c.atMost);
+    }
 }
 
 // The filter against the textbook Paeth predictor for every (left, up, upper left) triple: in

@@ -1,6 +1,7 @@
 #include "settings/PathHelpers.h"
 
 #include "platform/FileNameCodec.h"
+#include "support/FolderHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,21 +107,6 @@ TEST(FileNameCodec, EveryNameComesBackToItsBytes) {
         EXPECT_EQ(EncodeFileName(c.text), c.bytes);
     }
 }
-
-// Restores the current directory on every way out of a test.
-class CurrentDirGuard {
-public:
-    CurrentDirGuard() : fd_(open(".", O_RDONLY | O_DIRECTORY)) {}
-    ~CurrentDirGuard() {
-        if (fd_ >= 0) {
-            (void)!fchdir(fd_);
-            close(fd_);
-        }
-    }
-
-private:
-    int fd_;
-};
 
 TEST(WorkingFolder, KeepsTheFileSystemsBytesAndIsEmptyOnceRemoved) {
     CurrentDirGuard guard;

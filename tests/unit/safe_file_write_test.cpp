@@ -1,5 +1,6 @@
 #include "core/PlatformError.h"
 #include "platform/SafeFileWrite.h"
+#include "support/FolderHelpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,16 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QStringList Entries(const QString &folder) {
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QByteArray Contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Writes text, noting what the folder held meanwhile.
 ContentWriter Writing(const QByteArray &text, const QString &folder, QStringList &seen) {

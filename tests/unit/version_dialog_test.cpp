@@ -2,6 +2,7 @@
 #include "support/QtPrinters.h"
 
 #include "forms/Unit3.h"
+#include "platform/AppVersion.h"
 
 #include <QScreen>
 #include <QTimer>
@@ -40,7 +41,7 @@ struct ControlRow {
 
 const ControlRow kControls[] = {
     {"Image1", {24, 16, 64, 64}, "", 11, false},
-    {"Label1", {104, 16, 146, 16}, "Tessora ver.1.30", 13, true},
+    {"Label1", {104, 16, 146, 16}, nullptr, 13, true}, // the version: checked on its own below
     {"Label3", {104, 38, 186, 16}, nullptr, 13, false},
     {"Label2", {104, 56, 187, 16}, nullptr, 13, false},
     {"BitBtn1", {154, 82, 80, 25}, "閉じる", 11, false},
@@ -76,6 +77,8 @@ TEST_F(VersionDialogTest, IsAFixedAlwaysOnTopDialogWithItsControls) {
             EXPECT_TRUE(metrics.inFontUcs4(character));
     }
     // The maker's two lines are ours to choose, but they must be there.
+    // The version comes from the build, the one place it is kept.
+    EXPECT_EQ(dialog.Label1->text(), "Tessora ver." + kAppVersion);
     EXPECT_TRUE(dialog.Label3->text().contains('@'));
     EXPECT_TRUE(dialog.Label2->text().contains("©"));
     const QPixmap icon = dialog.Image1->pixmap();
