@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/WindowSystemView.h"
 #include "settings/PathHelpers.h"
 
 #include <QScreen>
@@ -59,6 +60,7 @@ TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
     } showStrip{Panel3};
 
     RefuseIfCompositorStartedLater(*this);
+    WaitForCompositorToDropShadow(*this, kStripVanishDeadline);
     HiddenStrip hiddenStrip;
     if (includePanel) {
         hiddenStrip = HideStripForGrab(*this, *Panel3);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QRect>
 
 class QWidget;
@@ -29,6 +31,12 @@ void UseVisualWithAlphaUnderCompositor(QWidget &window);
 // once the native window exists, before it is mapped; the request is repeated a few times in the
 // first seconds. Without a window system, does nothing.
 void AskCompositorsForNoShadow(QWidget &window);
+
+// Waits, up to deadline, until a compositor that paints window has been told, after it began to
+// watch window, that window casts no shadow, and has had time to repaint: a capture in the first
+// moments after the frame appears would otherwise hold the shadow a compositor worked out before
+// it knew the window's visual. Returns at once without a compositor or for an opaque window.
+void WaitForCompositorToDropShadow(const QWidget &window, std::chrono::milliseconds deadline);
 
 // Makes the pixels of rect (device pixels in window, which has a visual with an alpha channel)
 // fully transparent, whatever Qt has drawn there, until Qt draws them again.

@@ -2,6 +2,7 @@
 
 #include "platform/x11/XcbReply.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
@@ -9,6 +10,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <unordered_map>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
@@ -68,6 +73,56 @@ void SayNoShadow(const QWidget &window) {
     xcb_flush(c);
 }
 
+// How often and how long the frame looks for a compositor that has begun to watch it.
+constexpr std::chrono::milliseconds kNoShadowWatchInterval{20};
+constexpr qint64 kNoShadowWatchLimit = 10000;
+// Time a compositor is given to repaint after hearing that the frame casts no shadow.
+constexpr std::chrono::milliseconds kCompositorCatchUp{150};
+
+// When each window last told a compositor that was watching it that it casts no shadow.
+std::unordered_map<xcb_window_t, std::chrono::steady_clock::time_point> &NoShadowTold() {
+    static std::unordered_map<xcb_window_t, std::chrono::steady_clock::time_point> told;
+    return told;
+}
+
+std::optional<std::chrono::steady_clock::time_point> NoShadowToldAt(const QWidget &window) {
+    const auto found = NoShadowTold().find(xcb_window_t(window.internalWinId()));
+    if (found == NoShadowTold().end())
+        return std::nullopt;
+    return found->second;
+}
+
+// Whether a compositor watches the properties of window's top level: once it does, it has seen
+// the window mapped. Under a window manager that is someone watching the manager's frame (the
+// manager itself does not); a window without a manager is its own top level, which we watch
+// ourselves, so there being mapped is all that can be known.
+bool CompositorWatches(xcb_connection_t *c, xcb_window_t own) {
+    const TopLevel top = TopLevelOf(c, own);
+    if (top.window == XCB_NONE)
+        return false;
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top.window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return false;
+    return top.window == own || ((attributes->all_event_masks & XCB_EVENT_MASK_PROPERTY_CHANGE) &&
+                                 !(attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE));
+}
+
+// Says once, when a compositor watches window, that it casts no shadow. True once said.
+bool TellListeningCompositorNoShadow(const QWidget &window) {
+    if (NoShadowToldAt(window))
+        return true;
+    xcb_connection_t *c = QtConnection();
+    if (!c || !window.internalWinId())
+        return true;
+    const auto own = xcb_window_t(window.internalWinId());
+    if (!CompositorWatches(c, own))
+        return false;
+    SayNoShadow(window);
+    NoShadowTold()[own] = std::chrono::steady_clock::now();
+    return true;
+}
+
 } // namespace
 
 bool TopLevelStillCovers(const QWidget &window, const QRect &rootRect) {
@@ -116,11 +171,38 @@ void AskCompositorsForNoShadow(QWidget &window) {
     SayNoShadow(window);
     // xcompmgr works a window's shadow out when it first sees the window configured, before it
     // is mapped and before it has looked at its visual, and keeps that shadow until the window's
-    // size or opacity changes. Saying the opacity again once the window is on the screen makes it
-    // look again (a window manager copies the property onto its frame). xcompmgr must have seen
-    // the window mapped by then, hence more than one try.
+    // size or opacity changes; it hears of the opacity only once it has seen the window mapped
+    // and begun to watch its properties. So the request is said again as soon as someone other
+    // than the window manager watches them, which is ordered after the compositor's own look.
+    auto *watch = new QTimer(&window);
+    watch->setInterval(kNoShadowWatchInterval);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(watch, &QTimer::timeout, &window, [&window, watch, since] {
+        if (TellListeningCompositorNoShadow(window) || since->hasExpired(kNoShadowWatchLimit)) {
+            watch->stop();
+            watch->deleteLater();
+        }
+    });
+    watch->start();
+    // A window without a window manager cannot see when a compositor starts watching it: it is
+    // told a few more times in the first seconds.
     for (const int delay : {300, 1000, 3000})
         QTimer::singleShot(delay, &window, [&window] { SayNoShadow(window); });
+}
+
+void WaitForCompositorToDropShadow(const QWidget &window, std::chrono::milliseconds deadline) {
+    if (!CompositorRunning() || !window.testAttribute(Qt::WA_TranslucentBackground))
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!waited.hasExpired(deadline.count())) {
+        TellListeningCompositorNoShadow(window);
+        const auto told = NoShadowToldAt(window);
+        if (told && std::chrono::steady_clock::now() - *told >= kCompositorCatchUp)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void ClearToTransparent(const QWidget &window, const QRect &rect) {

@@ -11,7 +11,7 @@ import unittest
 
 from PIL import Image, ImageChops
 
-from harness import (FastPointer, PictureWindow, Tessora, desktop, lower_window, make_busy_picture, run,
+from harness import (STRIP_HEIGHT, FastPointer, PictureWindow, Tessora, desktop, lower_window, make_busy_picture, run,
                      screenshot, set_root_picture, wait_for)
 
 # Seconds between the strip being back on the screen and the next press: uneven, from at once to
@@ -103,6 +103,21 @@ class StripCaptureTest(unittest.TestCase):
         self.assertEqual(len(saved), len(GAPS))
         self.assertEqual(Image.open(saved[0]).size, area[2:])
         self.assert_all_equal(saved, self.screen_beneath(app, area))
+
+    def test_a_press_the_moment_the_frame_appears_holds_no_shadow(self):
+        # A compositor may work out a shadow for the frame before it has seen that the frame is
+        # see-through, and paint it through the inside for a moment after the frame appears.
+        for attempt in range(3):
+            folder = tempfile.mkdtemp(dir=self.tmp)
+            app = Tessora(settings=f"[Capture]\nSaveDir_SnglCapture={folder}/\n"
+                                   "SaveSingleCaptureToSubDir=0\n")
+            self.addCleanup(app.__exit__, None, None, None)
+            app.start()
+            x, y, width, height = app.client_rect()
+            area = (x, y, width, height - STRIP_HEIGHT)
+            app.click_button(1)
+            picture = wait_for(lambda: pictures_in(folder), what="the picture")
+            self.assert_all_equal(picture, self.screen_beneath(app, area))
 
     def test_a_run_every_100_ms_over_a_still_screen_keeps_one_picture(self):
         app, folder = self.start(IncldCntrlArea_SeriesCapture=1, AutoSaveIntarval=100)
