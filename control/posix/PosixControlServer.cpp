@@ -161,7 +161,18 @@ private:
         running_ = false;
     }
 
-    static void Answer(UniqueFd fd, const CommandReply &reply) { SendReply(fd.get(), reply); }
+    static void Answer(UniqueFd fd, const CommandReply &reply) {
+        SendReply(fd.get(), reply);
+        // What the client sent beyond its line is read and dropped: closing with it unread would
+        // reset the connection, and the client could lose the reply.
+        char rest[4096];
+        for (std::size_t dropped = 0; dropped < ControlProtocol::kMaxReplyBytes;) {
+            const ssize_t n = recv(fd.get(), rest, sizeof rest, MSG_DONTWAIT);
+            if (n <= 0)
+                break;
+            dropped += std::size_t(n);
+        }
+    }
 
     // Ends watching a client and hands over its connection.
     UniqueFd Take(Client *client) {

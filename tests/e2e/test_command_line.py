@@ -237,20 +237,21 @@ class CommandLineTest(unittest.TestCase):
                      "s.settimeout(10)\n"
                      "try:\n    s.connect(sys.argv[1])\n"
                      "except OSError as e:\n    print('refused', e.errno); sys.exit()\n"
-                     "s.sendall(b'capture\\n')\n"
-                     "print('answer', repr(s.recv(100)))\n")
-            knocked = run(*as_runner(["/usr/bin/python3", "-c", knock, path]))
-            self.assertTrue(knocked.stdout.startswith("refused"), knocked.stdout)
+                     "try:\n    s.sendall(b'capture\\n'); answer = s.recv(100)\n"
+                     "except (BrokenPipeError, ConnectionResetError):\n    answer = b''\n"
+                     "print('answer', repr(answer))\n")
+            knocked = run(*as_runner(["/usr/bin/python3", "-c", knock, path]), check=False)
+            self.assertTrue(knocked.stdout.startswith("refused"), knocked.stdout + knocked.stderr)
             # Even with the folder and the socket opened up by mistake, the program answers
             # nothing to another user and captures nothing.
             os.chmod(self.runtime, 0o711)
             os.chmod(path, 0o666)
             try:
-                knocked = run(*as_runner(["/usr/bin/python3", "-c", knock, path]))
+                knocked = run(*as_runner(["/usr/bin/python3", "-c", knock, path]), check=False)
             finally:
                 os.chmod(self.runtime, 0o700)
                 os.chmod(path, 0o600)
-            self.assertEqual(knocked.stdout.strip(), "answer b''")
+            self.assertEqual(knocked.stdout.strip(), "answer b''", knocked.stderr)
             self.assertEqual(image_files(shots), [])
             # The owner still is.
             self.assertEqual(self.tessora("--capture").returncode, SUCCESS)

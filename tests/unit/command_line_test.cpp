@@ -48,8 +48,9 @@ TEST(ParseCommandLine, ChoosesWhatTheArgumentsAskFor) {
         const ParsedCommandLine parsed = Parse(c.arguments);
         EXPECT_EQ(parsed.action, c.action);
         EXPECT_TRUE(parsed.error.isEmpty());
-        if (c.action == Action::SendCommand)
+        if (c.action == Action::SendCommand) {
             EXPECT_EQ(parsed.command, c.command);
+        }
         EXPECT_EQ(parsed.display, c.display);
     }
 }
@@ -106,7 +107,7 @@ TEST(ControlProtocol, RepliesKeepTheirTextWholeAndAnythingElseIsNoReply) {
     ASSERT_TRUE(done);
     EXPECT_TRUE(done->ok);
     EXPECT_EQ(done->text, "/p/20260101_000000_000.png");
-    for (const QByteArray junk :
+    for (const QByteArray &junk :
          {QByteArray(), QByteArray("OK"), QByteArray("ok\n"), QByteArray("ERROR\n")})
         EXPECT_FALSE(ControlProtocol::DecodeReply(junk)) << junk.constData();
 }
