@@ -1,8 +1,8 @@
 #include "control/CommandLine.h"
 #include "control/ControlClient.h"
 #include "control/ExitCodes.h"
+#include "core/AppVersion.h"
 #include "core/UserTexts.h"
-#include "platform/AppVersion.h"
 
 #include <cstdio>
 
