@@ -179,7 +179,9 @@ private:
         UniqueFd fd = std::move(client->fd);
         for (auto it = clients_.begin(); it != clients_.end(); ++it) {
             if (it->get() == client) {
-                // Deleted later: this may run inside the client's own notifier.
+                // Deleted later: this may run inside the client's own notifier. Silenced now,
+                // before its descriptor is closed and its number given to another file.
+                it->get()->notifier->setEnabled(false);
                 it->get()->notifier.release()->deleteLater();
                 it->get()->deadline.release()->deleteLater();
                 clients_.erase(it);
