@@ -1,6 +1,10 @@
+#include "control/CommandLine.h"
+#include "control/ControlClient.h"
+#include "control/ControlServer.h"
 #include "core/AppTitle.h"
 #include "core/AppVersion.h"
 #include "core/PlatformError.h"
+#include "core/UserTexts.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
@@ -34,6 +38,11 @@ void SaveSettingsQuietly() {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // --help, --version and commands for the running program end here, before the toolkit is
+    // loaded: a command from a script or a desktop shortcut is then quick.
+    if (const std::optional<int> status = RunCommandLineIfAsked(argc, argv))
+        return *status;
+    const QByteArray display = ParseCommandLine(ArgumentsOf(argc, argv)).display;
     UseX11PlatformInWaylandSession();
     // Without a display the toolkit would abort; say why and end plainly instead.
     if (const QString problem = DisplayProblem(argc, argv); !problem.isEmpty()) {
@@ -65,6 +74,11 @@ int main(int argc, char *argv[]) {
         Application->CreateForm(Form3, Form1);
         Application->CreateForm(Form4, Form1);
         NoticeWaylandSessionOnceRunning(platform.Messages());
+        // Outlives the windows: a --quit is answered once the settings are written.
+        const auto controlServer = ControlServer::Start(display, [](Command command) {
+            return Form1 ? Form1->Perform(command)
+                         : CommandReply::Failed(UserTexts::ProgramEnding());
+        });
         {
             // A broken connection to the X server ends the process from inside the loop; the
             // settings in memory are written on the way out.

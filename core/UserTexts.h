@@ -156,4 +156,92 @@ inline QString PictureDataInvalid() {
     return QStringLiteral("画像のデータを読み取れません (データが壊れています)。");
 }
 
+// --- Command line (terminal) -------------------------------------------------------------------
+
+inline QString CommandLineHelp() {
+    return QStringLiteral(
+        "使い方: tessora [オプション]\n"
+        "\n"
+        "オプションなしで起動すると、キャプチャ枠を表示します。\n"
+        "次のオプションは、同じ画面で動いている自分の Tessora を操作し、結果を待ちます。\n"
+        "\n"
+        "  --capture                   単体キャプチャを 1 "
+        "枚保存し、保存したファイルのパスを表示します\n"
+        "  --series start|stop|toggle  連続キャプチャを開始 / 停止 / 切り替えします\n"
+        "  --clipboard on|off|toggle   クリップボードの自動保存をオン / オフ / 切り替えします\n"
+        "  --show                      枠を表示して前面に出します "
+        "(最小化されていれば元に戻します)\n"
+        "  --quit                      終了ボタンと同じく終了します (設定を保存してから戻ります)\n"
+        "  -h, --help                  この説明を表示します\n"
+        "  --version                   バージョンを表示します\n"
+        "\n"
+        "終了ステータス:\n"
+        "  0  成功\n"
+        "  1  Tessora が操作を実行できませんでした (キャプチャの失敗など)\n"
+        "  2  引数が正しくありません\n"
+        "  3  Tessora が起動していません\n"
+        "  4  Tessora と安全に通信できません\n");
+}
+inline QString CommandLineRefused(const QString &why) {
+    return QStringLiteral("tessora: %1\n使い方は「tessora --help」で表示します。\n").arg(why);
+}
+inline QString UnknownArgument(const QString &argument) {
+    return QStringLiteral("不明な引数です: %1").arg(argument);
+}
+inline QString OptionTakesNoValue(const QString &option) {
+    return QStringLiteral("%1 には値を付けられません。").arg(option);
+}
+inline QString OptionNeedsValue(const QString &option) {
+    return QStringLiteral("%1 には値が必要です。").arg(option);
+}
+inline QString OptionNeedsChoice(const QString &option, const QString &choices) {
+    return QStringLiteral("%1 には %2 のいずれかを指定してください。").arg(option, choices);
+}
+inline QString OneCommandAtATime() {
+    return QStringLiteral("一度に指定できる操作は一つだけです。");
+}
+inline QString ProgramNotRunning(const QString &display) {
+    return QStringLiteral("tessora: 画面 %1 で動いている Tessora がありません。").arg(display);
+}
+inline QString CommandFailed(const QString &reason) {
+    return QStringLiteral("tessora: 実行できませんでした: %1").arg(reason);
+}
+inline QString ControlNoReply() {
+    return QStringLiteral("tessora: Tessora から応答がありません。");
+}
+inline QString ControlPeerNotOwnUser() {
+    return QStringLiteral("tessora: 接続先が自分のユーザーの Tessora ではないため、中止しました。");
+}
+inline QString ControlUnreachable(const QString &reason) {
+    return QStringLiteral("tessora: Tessora に接続できません: %1").arg(reason);
+}
+inline QString ControlFolderNotPrivate(const QString &folder) {
+    return QStringLiteral("tessora: %1 が自分専用のフォルダではない (所有者か権限が違う) ため、"
+                          "操作の受け付けに使えません。")
+        .arg(folder);
+}
+inline QString ControlFolderUnusable(const QString &path, const QString &reason) {
+    return QStringLiteral("tessora: %1 を操作の受け付けに使えません: %2").arg(path, reason);
+}
+inline QString ControlPathTooLong(const QString &path) {
+    return QStringLiteral("tessora: %1 はソケットの名前として長すぎます。").arg(path);
+}
+// Answers of the running program to a command.
+inline QString UnknownRequest() {
+    return QStringLiteral("不明な操作です。");
+}
+inline QString CommandWhileMessageOpen() {
+    return QStringLiteral("メッセージが表示されています。閉じてからやり直してください。");
+}
+inline QString NothingWrittenForFormat(int saveImgFormat) {
+    return QStringLiteral("画像の形式の設定 (SaveImgFormat=%1) では何も保存されません。")
+        .arg(saveImgFormat);
+}
+inline QString NothingCaptured() {
+    return QStringLiteral("枠の中に保存する範囲がありません。");
+}
+inline QString ProgramEnding() {
+    return QStringLiteral("Tessora は終了するところです。");
+}
+
 } // namespace UserTexts

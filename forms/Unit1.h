@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/Command.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Services.h"
 #include "platform/WindowMessages.h"
@@ -96,6 +97,18 @@ public:
     // already gone. Safe to call more than once; the destructor calls it too.
     void StopForShutdown();
 
+    // The toolbar's commands for callers other than its buttons (the command line, keys, a menu),
+    // each answering how it went instead of waiting on a box: a box a click would show is
+    // shown by the reply's afterReply. Perform refuses every command but Show while a message box
+    // is open, as the toolbar cannot be reached then either.
+    CommandReply Perform(Command command);
+    // A single capture: the saved file's absolute path, or why nothing was saved.
+    CommandReply RemoteCapture();
+    void SetSeriesCaptureRunning(bool running);
+    void SetClipboardCaptureOn(bool on);
+    // Shows the frame and brings it to the front, restoring it when minimised.
+    void ShowFrame();
+
     // Writes every setting to the settings file at once, all or none; raises the write error.
     // At exit FormDestroy calls it; a session's logout and a lost X server call it too.
     void SaveSettings();
@@ -116,7 +129,10 @@ private:
     bool event(QEvent *event) override;
     // The same capture, leaving the message about an unusable folder to the caller.
     enum class CaptureOutcome { Saved, NotSaved, NoFolder };
-    CaptureOutcome CaptureInto(bool checkSimilar, bool includePanel, const QString &folder);
+    CaptureOutcome CaptureInto(bool checkSimilar, bool includePanel, const QString &folder,
+                               QString *savedPath = nullptr);
+    // The single capture button's work without its box; savedPath gets the file written.
+    CaptureOutcome SingleCapture(QString *savedPath);
     void ShowSaveFailedMessage();
     void ConnectHandlers();
     void LeaveClipboardChain();

@@ -49,7 +49,7 @@ void TForm1::ShowSaveFailedMessage() {
 }
 
 TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
-                                           const QString &folder) {
+                                           const QString &folder, QString *savedPath) {
     // The strip is visible again on every way out, whether or not it was hidden.
     struct ShowStripOnExit {
         QWidget *strip;
@@ -88,6 +88,8 @@ TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
     const QString timeStamp = CaptureTimeStamp(services_.clock.Now());
     if (EnsureFolder(folder).isEmpty())
         return CaptureOutcome::NoFolder;
-    SaveImageFile(picture, SaveImgFormat, folder, timeStamp);
+    const QString path = SaveImageFile(picture, SaveImgFormat, folder, timeStamp);
+    if (savedPath)
+        *savedPath = path;
     return CaptureOutcome::Saved;
 }

@@ -11,6 +11,11 @@
 #include "settings/PathHelpers.h"
 
 void TForm1::ToolButton1Click(QObject *) {
+    if (SingleCapture(nullptr) == CaptureOutcome::NoFolder)
+        ShowSaveFailedMessage();
+}
+
+TForm1::CaptureOutcome TForm1::SingleCapture(QString *savedPath) {
     QString target = SaveDir_SnglCapture;
     if (SaveSingleCaptureToSubDir) {
         // Named after the day of each press, so captures after midnight go to the new day.
@@ -18,12 +23,15 @@ void TForm1::ToolButton1Click(QObject *) {
         SingleCaptureDir = DatedFolder(SaveDir_SnglCapture, DayFolderName(services_.clock.Now()));
         target = SingleCaptureDir;
     }
-    if (!CaptureAndSave(false, IncldCntrlArea_SnglCapture, target))
-        return;
+    const CaptureOutcome outcome =
+        CaptureInto(false, IncldCntrlArea_SnglCapture, target, savedPath);
+    if (outcome != CaptureOutcome::Saved)
+        return outcome;
     ToolButton1->setImageIndex(1);
     if (Form4)
         Form4->ToolButton1->setImageIndex(1);
     Timer2->SetEnabled(true);
+    return outcome;
 }
 
 void TForm1::ToolButton3Click(QObject *) {

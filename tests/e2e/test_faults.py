@@ -13,8 +13,8 @@ import unittest
 
 from PIL import Image
 
-from harness import (CAPTURE_SIZE, TESSORA_BIN, Tessora, as_runner, give_to_runner, make_busy_picture, run,
-                     screenshot, set_root_picture, setting_keys, wait_for)
+from harness import (CAPTURE_SIZE, TESSORA_BIN, UserTessora, give_to_runner, make_busy_picture, run, screenshot,
+                     set_root_picture, setting_keys, wait_for)
 
 KEYS = setting_keys()
 
@@ -44,36 +44,6 @@ def assert_complete_pictures(test, folder, extension=".png"):
         with Image.open(path) as picture:
             picture.load()  # decodes every row: a cut file raises here
             test.assertEqual(picture.size, CAPTURE_SIZE, name)
-
-
-class UserTessora(Tessora):
-    """The program run by a user whom permissions bind, from a folder that user owns."""
-
-    def __init__(self, settings=None, env=None, frame_timeout=20):
-        super().__init__(settings, env)
-        self.frame_timeout = frame_timeout
-        os.chmod(self.dir, 0o755)
-        give_to_runner(self.dir, self.cwd, self.bin)
-        if os.path.exists(self.ini):
-            give_to_runner(self.ini)
-        # Qt wants a home and a private runtime folder of the user's own.
-        runtime = os.path.join(self.cwd, "runtime")
-        os.mkdir(runtime, 0o700)
-        give_to_runner(runtime)
-        self.env.update(HOME=self.cwd, XDG_RUNTIME_DIR=runtime)
-
-    def launch_command(self):
-        return as_runner([self.bin])
-
-    def __exit__(self, *exc):
-        if self.proc:
-            self.kill()
-            self.log.close()
-        # Give write permission back so the folder can be removed.
-        for root, dirs, files in os.walk(self.dir):
-            os.chmod(root, 0o755)
-        super().__exit__(*exc)
-
 
 
 class FaultsTest(unittest.TestCase):
