@@ -1,3 +1,4 @@
+#include "app/PdfCommand.h"
 #include "core/PlatformError.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
@@ -34,6 +35,9 @@ void SaveSettingsQuietly() {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // A command that needs no window runs before anything looks for a display.
+    if (const std::optional<int> status = RunPdfCommandIfAsked(argc, argv))
+        return *status;
     UseX11PlatformInWaylandSession();
     // Without a display the toolkit would abort; say why and end plainly instead.
     if (const QString problem = DisplayProblem(argc, argv); !problem.isEmpty()) {
