@@ -3,7 +3,7 @@
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
 #include "export/PicturesToPdf.h"
-#include "platform/FileNameCodec.h"
+#include "platform/qt/FileNameCodec.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include "export/PdfExportAction.h"
 
+#include "core/AppTitle.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
 #include "export/PicturesToPdf.h"
-#include "platform/AppTitle.h"
 #include "platform/FolderBrowser.h"
 #include "platform/MessageService.h"
 

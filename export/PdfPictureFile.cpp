@@ -4,8 +4,8 @@
 #include "capture/XrgbPixels.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
-#include "platform/PictureCutShort.h"
-#include "platform/PictureDecoder.h"
+#include "platform/qt/PictureCutShort.h"
+#include "platform/qt/PictureDecoder.h"
 
 #include <memory>
 #include <turbojpeg.h>

@@ -1,9 +1,9 @@
 #include "export/PdfWriter.h"
 
 #include "capture/DeviceWrite.h"
+#include "core/AppVersion.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
-#include "platform/AppVersion.h"
 
 #include <QIODevice>
 #include <QRandomGenerator>

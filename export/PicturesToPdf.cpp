@@ -4,9 +4,9 @@
 #include "core/UserTexts.h"
 #include "export/PdfPictureFile.h"
 #include "export/PdfWriter.h"
-#include "platform/FileNameCodec.h"
 #include "platform/RegularFileRead.h"
 #include "platform/SafeFileWrite.h"
+#include "platform/qt/FileNameCodec.h"
 
 #include <QDateTime>
 #include <QDir>
