@@ -1,3 +1,4 @@
+#include "app/PdfCommand.h"
 #include "control/CommandLine.h"
 #include "control/ControlClient.h"
 #include "control/ControlServer.h"
@@ -38,6 +39,9 @@ void SaveSettingsQuietly() {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // A command that needs no window runs before anything looks for a display.
+    if (const std::optional<int> status = RunPdfCommandIfAsked(argc, argv))
+        return *status;
     // --help, --version and commands for the running program end here, before the toolkit is
     // loaded: a command from a script or a desktop shortcut is then quick.
     if (const std::optional<int> status = RunCommandLineIfAsked(argc, argv))

@@ -98,6 +98,13 @@ private:
 
 } // namespace
 
+std::vector<QByteArray> FilteredRgbZlibStream(const XrgbPixels &pixels, const PngOptions &options) {
+    const size_t rowBytes = 1 + size_t(pixels.Width()) * kRgbBytes;
+    return StripedZlibStream(pixels.Height(), rowBytes,
+                             [&] { return std::make_unique<FilteredRows>(pixels, options.filter); },
+                             {options.level, options.stripes, options.threads});
+}
+
 void WritePng(const QImage &picture, QIODevice &out, const PngOptions &options) {
     const XrgbPixels pixels(picture);
     if (pixels.IsEmpty())
@@ -113,12 +120,7 @@ void WritePng(const QImage &picture, QIODevice &out, const PngOptions &options) 
     // compression, filter method and interlace stay 0
     WriteChunk(out, "IHDR", header, sizeof header);
 
-    const size_t rowBytes = 1 + size_t(pixels.Width()) * kRgbBytes;
-    const auto segments =
-        StripedZlibStream(pixels.Height(), rowBytes,
-                          [&] { return std::make_unique<FilteredRows>(pixels, options.filter); },
-                          {options.level, options.stripes, options.threads});
-    for (const auto &segment : segments)
+    for (const auto &segment : FilteredRgbZlibStream(pixels, options))
         WriteChunks(out, "IDAT", segment);
     WriteChunk(out, "IEND", nullptr, 0);
 }

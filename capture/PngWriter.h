@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/StripedDeflate.h"
+#include "capture/XrgbPixels.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -23,3 +24,9 @@ struct PngOptions {
 // and IEND chunks. Throws EPlatformError when the picture has no pixels or the device fails.
 void WritePng(const QImage &picture, QIODevice &out, const PngOptions &options = {});
 QByteArray EncodePng(const QImage &picture, const PngOptions &options = {});
+
+// The image data of such a PNG: the rows as 8-bit RGB, each behind its filter-type byte, as one
+// zlib stream in consecutive segments. It is also what a PDF image with FlateDecode and PNG
+// predictors (Predictor 15) holds. pixels must not be empty.
+std::vector<QByteArray> FilteredRgbZlibStream(const XrgbPixels &pixels,
+                                              const PngOptions &options = {});

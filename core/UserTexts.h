@@ -172,6 +172,9 @@ inline QString CommandLineHelp() {
         "  --show                      枠を表示して前面に出します "
         "(最小化されていれば元に戻します)\n"
         "  --quit                      終了ボタンと同じく終了します (設定を保存してから戻ります)\n"
+        "  --pdf フォルダ [--output ファイル]\n"
+        "                              フォルダの画像を名前順に 1 つの PDF にまとめます "
+        "(Tessora の起動は不要)\n"
         "  -h, --help                  この説明を表示します\n"
         "  --version                   バージョンを表示します\n"
         "\n"
@@ -242,6 +245,51 @@ inline QString NothingCaptured() {
 }
 inline QString ProgramEnding() {
     return QStringLiteral("Tessora は終了するところです。");
+// --- One PDF of a folder of pictures -----------------------------------------------------------
+
+inline QString ExportPdfMenuItem() {
+    return QStringLiteral("PDFにまとめる…");
+}
+inline QString ExportPdfBrowsePrompt() {
+    return QStringLiteral("PDF にまとめる画像のフォルダを指定してください。");
+}
+inline QString ExportPdfProgress(int done, int total) {
+    return QStringLiteral("PDF を作成しています (%1 / %2 枚)…").arg(done).arg(total);
+}
+inline QString ExportPdfCancel() {
+    return QStringLiteral("中止");
+}
+inline QString ExportPdfDone(const QString &fullPath, int pages) {
+    return QStringLiteral("PDF を作成しました (%1 ページ):\n%2").arg(pages).arg(fullPath);
+}
+inline QString ExportPdfCancelled() {
+    return QStringLiteral("PDF の作成を中止しました。ファイルは作成していません。");
+}
+inline QString NoPicturesInFolder(const QString &fullPath) {
+    return QStringLiteral("%1 に画像 (PNG・BMP・JPEG) がありません。").arg(fullPath);
+}
+inline QString FolderUnreadable(const QString &fullPath, const QString &reason) {
+    return QStringLiteral("フォルダ %1 を読み取れません: %2").arg(fullPath, reason);
+}
+// A picture that cannot be put into the PDF: its full native path, then why.
+inline QString PictureFileUnreadable(const QString &fullPath, const QString &reason) {
+    return QStringLiteral("画像 %1 を読み込めません: %2\nPDF は作成していません。")
+        .arg(fullPath, reason);
+}
+inline QString FileMissing() {
+    return QStringLiteral("ファイルがありません。");
+}
+inline QString NotAPictureFile() {
+    return QStringLiteral("通常のファイルでないか、大きすぎます。");
+}
+inline QString OutputExists(const QString &fullPath) {
+    return QStringLiteral("%1 は既にあります。上書きはしません。").arg(fullPath);
+}
+inline QString PdfTooLarge() {
+    return QStringLiteral("PDF が大きすぎます (10 GB を超えました)。");
+}
+inline QString PdfCommandUsage() {
+    return QStringLiteral("使い方: tessora --pdf フォルダ [--output ファイル]");
 }
 
 } // namespace UserTexts

@@ -112,6 +112,11 @@ public:
     // Writes every setting to the settings file at once, all or none; raises the write error.
     // At exit FormDestroy calls it; a session's logout and a lost X server call it too.
     void SaveSettings();
+    // The folder the current or last continuous run saved into: its own subfolder when runs
+    // get one, else the continuous-capture folder.
+    QString LastSeriesCaptureFolder() const;
+    // Asks for a folder of pictures (the last run's by default) and makes one PDF of it.
+    void ExportSeriesToPdf();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -8,6 +8,7 @@
 struct RegularFileRead {
     enum Outcome { Absent, Read, Unreadable } outcome = Absent;
     QByteArray bytes; // the content when Read
+    int error = 0;    // the system's errno when the open or a read failed, else 0
 };
 
 // Absent when nothing is at path (a link leading nowhere included).

@@ -23,7 +23,7 @@ RegularFileRead ReadRegularFile(const QString &path, qint64 maxSize) {
     const int fd =
         ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return {errno == ENOENT ? RegularFileRead::Absent : RegularFileRead::Unreadable, {}};
+        return {errno == ENOENT ? RegularFileRead::Absent : RegularFileRead::Unreadable, {}, errno};
     const CloseOnExit closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxSize)
@@ -45,7 +45,7 @@ RegularFileRead ReadRegularFile(const QString &path, qint64 maxSize) {
             continue;
         }
         if (got < 0)
-            return {RegularFileRead::Unreadable, {}};
+            return {RegularFileRead::Unreadable, {}, errno};
         bytes.resize(before + got);
         if (got == 0)
             return {RegularFileRead::Read, std::move(bytes)};

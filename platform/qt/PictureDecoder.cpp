@@ -23,19 +23,23 @@ bool TooLargeToHold(const QSize &size) {
     return bytes > (qint64(kAllocationLimitMegabytes) << 20);
 }
 
-[[noreturn]] void ThrowUnreadable(const QString &mimeType, const QString &reason) {
-    throw EPlatformError(UserTexts::ClipboardUnreadable(mimeType, reason));
-}
-
 } // namespace
 
 QImage DecodePicture(const QByteArray &bytes, const QString &mimeType) {
+    try {
+        return DecodePictureBytes(bytes);
+    } catch (const EPlatformError &error) {
+        throw EPlatformError(UserTexts::ClipboardUnreadable(mimeType, error.Message()));
+    }
+}
+
+QImage DecodePictureBytes(const QByteArray &bytes) {
     QByteArray data = bytes; // shared, not copied: the buffer only reads
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
     QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
     if (PictureCutShort(bytes, reader.format()))
-        ThrowUnreadable(mimeType, UserTexts::PictureCutShort());
+        throw EPlatformError(UserTexts::PictureCutShort());
     // The BMP decoder fills the picture it is given when its size and format fit; a cleared one
     // keeps the rows it leaves unwritten blank instead of showing stale memory. Only asked of
     // BMP: other decoders fill every row, and some answer the format question with garbage for
@@ -51,12 +55,11 @@ QImage DecodePicture(const QByteArray &bytes, const QString &mimeType) {
     }
     if (!reader.read(&picture) || picture.isNull()) {
         if (TooLargeToHold(claimed))
-            ThrowUnreadable(mimeType,
-                            UserTexts::PictureTooLarge(claimed.width(), claimed.height()));
+            throw EPlatformError(UserTexts::PictureTooLarge(claimed.width(), claimed.height()));
         // Qt's own error strings are English; the reader's kind of error is told in Japanese.
-        ThrowUnreadable(mimeType, reader.error() == QImageReader::UnsupportedFormatError
-                                      ? UserTexts::PictureFormatUnsupported()
-                                      : UserTexts::PictureDataInvalid());
+        throw EPlatformError(reader.error() == QImageReader::UnsupportedFormatError
+                                 ? UserTexts::PictureFormatUnsupported()
+                                 : UserTexts::PictureDataInvalid());
     }
     return picture;
 }

@@ -8,3 +8,7 @@
 // EPlatformError naming mimeType when they cannot be read whole: malformed, cut short, or too
 // large to hold in memory. No pixel of the result comes from anywhere but the bytes.
 QImage DecodePicture(const QByteArray &bytes, const QString &mimeType);
+
+// The same, for callers that name the source themselves: the EPlatformError carries only the
+// reason (cut short, too large, malformed, not a picture format).
+QImage DecodePictureBytes(const QByteArray &bytes);

@@ -1,0 +1,199 @@
+#include "export/PicturesToPdf.h"
+
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
+#include "export/PdfPictureFile.h"
+#include "export/PdfWriter.h"
+#include "platform/RegularFileRead.h"
+#include "platform/SafeFileWrite.h"
+#include "platform/qt/FileNameCodec.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace {
+
+// The decoder refuses pictures above about this size anyway (16384 x 16384 at 4 bytes a pixel).
+constexpr qint64 kLargestPictureFile = qint64(1100) << 20;
+
+const QStringList &PictureSuffixes() {
+    static const QStringList suffixes{QStringLiteral("png"), QStringLiteral("bmp"),
+                                      QStringLiteral("jpg"), QStringLiteral("jpeg")};
+    return suffixes;
+}
+
+bool IsPictureName(const QString &name) {
+    if (name.startsWith(u'.'))
+        return false;
+    const QString suffix = name.mid(name.lastIndexOf(u'.') + 1);
+    return name.contains(u'.') && PictureSuffixes().contains(suffix, Qt::CaseInsensitive);
+}
+
+QString FullNativePath(const QString &path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+QString WithSeparator(const QString &folder) {
+    return folder.isEmpty() || folder.endsWith(QDir::separator()) ? folder
+                                                                  : folder + QDir::separator();
+}
+
+// The folder's own name and the folder it lies in, from its absolute, cleaned path.
+struct FolderPlace {
+    QString parent; // with its separator
+    QString name;   // empty for the root
+};
+
+FolderPlace PlaceOf(const QString &folder) {
+    const QString clean = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(folder));
+    const qsizetype separator = clean.lastIndexOf(u'/');
+    return {WithSeparator(clean.left(separator)), clean.mid(separator + 1)};
+}
+
+QString ReadReason(const RegularFileRead &read) {
+    if (read.outcome == RegularFileRead::Absent)
+        return UserTexts::FileMissing();
+    return read.error != 0 ? QString::fromLocal8Bit(std::strerror(read.error))
+                           : UserTexts::NotAPictureFile();
+}
+
+// An error already worded for the user (a picture that cannot be read, an output name that is
+// taken) keeps its message on its way out of the file writer.
+class WordedError : public EPlatformError {
+public:
+    using EPlatformError::EPlatformError;
+};
+
+PdfPicture ReadPicture(const QString &path) {
+    try {
+        const RegularFileRead read = ReadRegularFile(path, kLargestPictureFile);
+        if (read.outcome != RegularFileRead::Read)
+            throw EPlatformError(ReadReason(read));
+        return PdfPictureFromFile(read.bytes);
+    } catch (const EPlatformError &error) {
+        throw WordedError(UserTexts::PictureFileUnreadable(FullNativePath(path), error.Message()));
+    }
+}
+
+bool EntryExists(const QString &path) {
+    struct stat info {};
+    return ::lstat(EncodeFileName(path).constData(), &info) == 0;
+}
+
+} // namespace
+
+bool NaturalNameLess(const QString &a, const QString &b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype endA = i, endB = j;
+            while (endA < a.size() && a[endA].isDigit())
+                ++endA;
+            while (endB < b.size() && b[endB].isDigit())
+                ++endB;
+            // Compared by value: leading zeros aside, the longer run is the larger number.
+            qsizetype startA = i, startB = j;
+            while (startA + 1 < endA && a[startA] == u'0')
+                ++startA;
+            while (startB + 1 < endB && b[startB] == u'0')
+                ++startB;
+            const QStringView runA = QStringView(a).mid(startA, endA - startA);
+            const QStringView runB = QStringView(b).mid(startB, endB - startB);
+            if (runA.size() != runB.size())
+                return runA.size() < runB.size();
+            if (const int order = runA.compare(runB); order != 0)
+                return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j;
+    return a < b; // the same by value ("01" and "1"): any fixed order
+}
+
+QStringList PictureFilesInFolder(const QString &folder) {
+    namespace fs = std::filesystem;
+    const QString listed = folder.isEmpty() ? QStringLiteral(".") : folder;
+    std::error_code error;
+    fs::directory_iterator entries(fs::path(EncodeFileName(listed).toStdString()), error);
+    if (error)
+        throw EPlatformError(UserTexts::FolderUnreadable(FullNativePath(listed),
+                                                         QString::fromLocal8Bit(error.message())));
+    QStringList names;
+    for (const fs::directory_entry &entry : entries) {
+        const QString name = DecodeFileName(QByteArray::fromStdString(entry.path().filename()));
+        std::error_code typeError;
+        if (IsPictureName(name) && entry.is_regular_file(typeError))
+            names.append(name);
+    }
+    std::sort(names.begin(), names.end(), NaturalNameLess);
+    return names;
+}
+
+PdfExportResult ExportPicturesToPdf(const QString &folder, const QString &output,
+                                    const PdfProgress &progress) {
+    const QStringList pictures = PictureFilesInFolder(folder);
+    if (pictures.isEmpty())
+        throw EPlatformError(UserTexts::NoPicturesInFolder(FullNativePath(folder)));
+    const FolderPlace place = PlaceOf(folder);
+    const QString pictureFolder = WithSeparator(place.parent + place.name);
+
+    QString outFolder, outName;
+    std::function<QString(int)> nameForTry;
+    if (output.isEmpty()) {
+        outFolder = place.parent;
+        const QString base = place.name.isEmpty() ? QStringLiteral("Tessora") : place.name;
+        nameForTry = [base](int tries) {
+            return tries == 0 ? base + QStringLiteral(".pdf")
+                              : base + u'_' + QString::number(tries) + QStringLiteral(".pdf");
+        };
+    } else {
+        const QFileInfo given(output);
+        outFolder = WithSeparator(given.path());
+        outName = given.fileName();
+        // Said at once rather than after every page is made; the naming itself checks again.
+        if (EntryExists(output))
+            throw EPlatformError(UserTexts::OutputExists(FullNativePath(output)));
+        nameForTry = [output, outName](int tries) -> QString {
+            if (tries > 0)
+                throw WordedError(UserTexts::OutputExists(FullNativePath(output)));
+            return outName;
+        };
+    }
+
+    const int total = int(pictures.size());
+    const auto tellProgress = [&](int done) {
+        if (progress && !progress(done, total))
+            throw PdfExportCancelled{};
+    };
+    QString written;
+    try {
+        written = WriteNewFile(outFolder, nameForTry, [&](QIODevice &out) {
+            PdfWriter pdf(out);
+            tellProgress(0);
+            for (const QString &name : pictures) {
+                pdf.AddPage(ReadPicture(pictureFolder + name));
+                tellProgress(pdf.PageCount());
+            }
+            pdf.Finish(place.name, QDateTime::currentDateTime());
+        });
+    } catch (const WordedError &) {
+        throw;
+    } catch (const EPlatformError &error) {
+        const QString target = outFolder + (outName.isEmpty() ? nameForTry(0) : outName);
+        throw EPlatformError(UserTexts::CannotWriteFile(FullNativePath(target), error.Message()));
+    }
+    return {FullNativePath(outFolder + written), total};
+}

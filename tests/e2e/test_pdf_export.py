@@ -1,0 +1,182 @@
+"""tessora --pdf: a folder of a run's pictures becomes one PDF, read back by poppler."""
+
+import os
+import random
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from PIL import Image, ImageChops
+
+from harness import TESSORA_BIN
+
+BUILD = os.environ.get("TESSORA_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
+SAVE_PICTURE = os.path.join(BUILD, "bench", "save_picture")
+# pdftoppm smooths an image drawn at 1:1; from four times on it repeats each pixel unchanged.
+RENDER_SCALE = 4
+
+
+def tessora_pdf(*args):
+    """The command without a display: it must need none."""
+    env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    env["QT_QPA_PLATFORM"] = "xcb"  # would fail if anything asked for a window
+    return subprocess.run([TESSORA_BIN, "--pdf", *args], capture_output=True, text=True,
+                          env=env, timeout=120)
+
+
+def noisy_picture(width, height, seed):
+    """Screen-like content: flat areas, text-like noise and a gradient, so that every row
+    filter of the encoder is used."""
+    rng = random.Random(seed)
+    picture = Image.new("RGB", (width, height), (240, 240, 240))
+    pixels = picture.load()
+    for y in range(height):
+        for x in range(width):
+            if x < width // 3:
+                pixels[x, y] = (x * 255 // width, y * 255 // height, seed * 37 % 256)
+            elif rng.random() < 0.2:
+                pixels[x, y] = (rng.randrange(256), rng.randrange(256), rng.randrange(256))
+    return picture
+
+
+def load(path):
+    with Image.open(path) as picture:
+        return picture.convert("RGB")
+
+
+def page_sizes(pdf):
+    out = subprocess.run(["pdfinfo", "-f", "1", "-l", "1000", pdf], capture_output=True,
+                         text=True, check=True).stdout
+    return [(int(float(w)), int(float(h)))
+            for w, h in re.findall(r"Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts", out)], out
+
+
+def rendered_page(pdf, page, folder):
+    prefix = os.path.join(folder, f"page{page}")
+    subprocess.run(["pdftoppm", "-r", str(72 * RENDER_SCALE), "-f", str(page), "-l", str(page),
+                    "-singlefile", "-png", pdf, prefix], check=True, timeout=120)
+    return load(prefix + ".png")
+
+
+class PdfExportTest(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="tessora-pdf-")
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def make_run(self, name="講義 第3回", count=18):
+        """A run folder: PNG pictures, one BMP and one JPEG written by the program's own
+        writers, and entries that are no pictures of the run. Returns the folder and its picture
+        names in the order the pages must take."""
+        folder = os.path.join(self.root, name)
+        os.mkdir(folder)
+        names = [f"20261216_1015{i:02d}_000.png" for i in range(count)]
+        # Two pictures named in one millisecond: "_2" comes before "_10".
+        names[-2:] = ["20261216_101559_000_2.png", "20261216_101559_000_10.png"]
+        for i, picture_name in enumerate(names):
+            noisy_picture(120 + 7 * i, 60 + 3 * i, i).save(os.path.join(folder, picture_name))
+        source = os.path.join(self.root, "source.png")
+        noisy_picture(101, 77, 99).save(source)
+        for code, stamp in ((1, "20261216_101600_000"), (2, "20261216_101601_000")):
+            subprocess.run([SAVE_PICTURE, source, folder + "/", str(code), stamp], check=True,
+                           capture_output=True, timeout=60)
+        names += ["20261216_101600_000.bmp", "20261216_101601_000.jpg"]
+        with open(os.path.join(folder, "notes.txt"), "w") as notes:
+            notes.write("not a picture")
+        os.mkdir(os.path.join(folder, "sub.png"))
+        shutil.copy(source, os.path.join(folder, ".hidden.png"))
+        return folder, names
+
+    def test_run_becomes_one_pdf(self):
+        folder, names = self.make_run()
+        self.assertEqual(len(names), 20)
+        result = tessora_pdf(folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        pdf = folder + ".pdf"
+        self.assertEqual(result.stdout.strip(), pdf)
+
+        sizes, info = page_sizes(pdf)
+        self.assertIn("Pages:           20", info)
+        self.assertRegex(info, r"Title:\s+講義 第3回\n")
+        self.assertEqual(sizes, [load(os.path.join(folder, n)).size for n in names])
+
+        # Pixels: the first page (PNG) and the BMP page exactly; the JPEG's bytes unchanged.
+        for page in (1, names.index("20261216_101600_000.bmp") + 1):
+            source = load(os.path.join(folder, names[page - 1]))
+            expected = source.resize((source.width * RENDER_SCALE, source.height * RENDER_SCALE),
+                                     Image.NEAREST)
+            rendered = rendered_page(pdf, page, self.root)
+            self.assertEqual(rendered.size, expected.size)
+            self.assertIsNone(ImageChops.difference(rendered, expected).getbbox(),
+                              f"page {page} differs from {names[page - 1]}")
+        jpeg_page = names.index("20261216_101601_000.jpg") + 1
+        prefix = os.path.join(self.root, "embedded")
+        subprocess.run(["pdfimages", "-all", "-f", str(jpeg_page), "-l", str(jpeg_page), pdf,
+                        prefix], check=True, timeout=60)
+        with open(prefix + "-000.jpg", "rb") as embedded, \
+                open(os.path.join(folder, names[-1]), "rb") as original:
+            self.assertEqual(embedded.read(), original.read())
+
+        # A second export never replaces the first.
+        with open(pdf, "rb") as first:
+            first_bytes = first.read()
+        again = tessora_pdf(folder)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual(again.stdout.strip(), folder + "_1.pdf")
+        with open(pdf, "rb") as first:
+            self.assertEqual(first.read(), first_bytes)
+
+    def assert_nothing_written(self, folder):
+        left = [n for n in os.listdir(folder) if n.endswith(".pdf") or n.startswith(".tessora-")]
+        self.assertEqual(left, [])
+
+    def test_failures_leave_no_pdf(self):
+        def truncated(path):
+            with open(path, "rb") as whole:
+                data = whole.read()
+            with open(path, "wb") as cut:
+                cut.write(data[: len(data) * 2 // 3])
+
+        for what, damage in (("png", lambda f, n: truncated(os.path.join(f, n[3]))),
+                             ("jpeg", lambda f, n: truncated(os.path.join(f, n[-1])))):
+            with self.subTest(what):
+                folder, names = self.make_run(f"run-{what}", count=6)
+                damage(folder, names)
+                broken = names[3] if what == "png" else names[-1]
+                result = tessora_pdf(folder, "--output", os.path.join(self.root, "out.pdf"))
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(os.path.join(folder, broken), result.stderr)
+                self.assertIn("読み込めません", result.stderr)
+                self.assert_nothing_written(self.root)
+
+        empty = os.path.join(self.root, "empty")
+        os.mkdir(empty)
+        open(os.path.join(empty, "notes.txt"), "w").close()
+        result = tessora_pdf(empty)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(empty, result.stderr)
+        self.assertIn("画像", result.stderr)
+        self.assert_nothing_written(self.root)
+
+        folder, _ = self.make_run("run-taken", count=3)
+        taken = os.path.join(self.root, "taken.pdf")
+        with open(taken, "w") as existing:
+            existing.write("keep me")
+        result = tessora_pdf(folder, "--output", taken)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(taken, result.stderr)
+        with open(taken) as existing:
+            self.assertEqual(existing.read(), "keep me")
+
+        for arguments in ((), (folder, "--output"), (folder, "--frames", "3")):
+            with self.subTest(arguments=arguments):
+                result = tessora_pdf(*arguments)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn("--pdf", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

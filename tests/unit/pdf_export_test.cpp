@@ -1,0 +1,164 @@
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
+#include "export/PdfExportAction.h"
+#include "export/PdfWriter.h"
+#include "export/PicturesToPdf.h"
+#include "fakes/FakeServices.h"
+#include "support/FolderHelpers.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage Picture(int width, int height, int seed) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb(x * 11 + seed, y * 17, (x ^ y) * 5 + seed));
+    return picture;
+}
+
+// A folder of count PNG pictures named by capture time.
+QString MakeRun(const QTemporaryDir &dir, int count) {
+    const QString folder = dir.filePath(QStringLiteral("20261216_1015"));
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i)
+        Picture(20 + i, 10 + i, i)
+            .save(folder + QStringLiteral("/20261216_1015%1_000.png").arg(i, 2, 10, QChar(u'0')));
+    return folder;
+}
+
+// The page as poppler draws it at four times its size, where each pixel is repeated unchanged.
+QImage RenderedPage(const QString &pdf, int page, const QString &prefix) {
+    QProcess::execute(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-r"), QStringLiteral("288"), QStringLiteral("-f"),
+                       QString::number(page), QStringLiteral("-l"), QString::number(page),
+                       QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix});
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(NaturalNameOrder, DigitRunsCountByValue) {
+    struct Case {
+        const char *before;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"20261216_101500_000_2.png", "20261216_101500_000_10.png"},
+        {"20261216_101500_000.png", "20261216_101500_000_1.png"},
+        {"20261216_101500_999.png", "20261216_101501_000.png"},
+        {"a9b", "a10b"},
+        {"abc", "abd"},
+        {"ab", "ab1"},
+        {"007", "7"}, // equal by value: still one fixed order
+    };
+    for (const Case &c : cases) {
+        const QString before = QString::fromUtf8(c.before), after = QString::fromUtf8(c.after);
+        EXPECT_TRUE(NaturalNameLess(before, after)) << c.before << " < " << c.after;
+        EXPECT_FALSE(NaturalNameLess(after, before)) << c.after << " < " << c.before;
+    }
+}
+
+TEST(PdfTextStringTest, AsciiLiteralOtherwiseUtf16) {
+    struct Case {
+        QString text;
+        QByteArray encoded;
+    };
+    const Case cases[] = {
+        {QStringLiteral("run (1) \\ a"), "(run \\(1\\) \\\\ a)"},
+        {QStringLiteral("講義"), "<feff8b1b7fa9>"},
+        {QString(QChar(0xdc80)) + u'a', "<fefffffd0061>"}, // a byte that was no UTF-8
+        {QString::fromUcs4(U"\U0001F600"), "<feffd83dde00>"},
+        {QStringLiteral("tab\there"), "<feff00740061006200090068006500720065>"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PdfTextString(c.text), c.encoded) << c.text.toStdString();
+}
+
+TEST(PicturesToPdf, CancelLeavesNothingAndProgressCountsPages) {
+    QTemporaryDir dir;
+    const QString folder = MakeRun(dir, 4);
+    std::vector<int> told;
+    EXPECT_THROW(ExportPicturesToPdf(folder, {},
+                                     [&](int done, int total) {
+                                         EXPECT_EQ(total, 4);
+                                         told.push_back(done);
+                                         return done < 2;
+                                     }),
+                 PdfExportCancelled);
+    EXPECT_EQ(told, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("20261216_1015")});
+
+    told.clear();
+    const PdfExportResult result = ExportPicturesToPdf(folder, {}, [&](int done, int) {
+        told.push_back(done);
+        return true;
+    });
+    EXPECT_EQ(told, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(result.pages, 4);
+    EXPECT_EQ(result.path, dir.filePath(QStringLiteral("20261216_1015.pdf")));
+}
+
+TEST(PicturesToPdf, TransparencyIsKeptAsASoftMask) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("run"));
+    QDir().mkpath(folder);
+    // Opaque, half and fully transparent columns over colours that must not be premultiplied.
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    for (int y = 0; y < 2; ++y) {
+        picture.setPixel(0, y, qRgba(200, 40, 10, 255));
+        picture.setPixel(1, y, qRgba(0, 0, 255, 128));
+        picture.setPixel(2, y, qRgba(0, 0, 0, 0));
+    }
+    picture.save(folder + QStringLiteral("/a.png"));
+    const QString pdf = ExportPicturesToPdf(folder).path;
+    EXPECT_TRUE(Contents(pdf).contains("/SMask"));
+
+    const QImage page = RenderedPage(pdf, 1, dir.filePath(QStringLiteral("page")));
+    ASSERT_EQ(page.size(), QSize(12, 8));
+    // Over the white page: the colour, blue at half strength, white.
+    const QRgb expected[] = {qRgb(200, 40, 10), qRgb(127, 127, 255), qRgb(255, 255, 255)};
+    for (int x = 0; x < 3; ++x) {
+        const QRgb got = page.pixel(x * 4 + 1, 1);
+        EXPECT_NEAR(qRed(got), qRed(expected[x]), 1) << x;
+        EXPECT_NEAR(qGreen(got), qGreen(expected[x]), 1) << x;
+        EXPECT_NEAR(qBlue(got), qBlue(expected[x]), 1) << x;
+    }
+
+    // A picture whose alpha channel is opaque everywhere needs no mask.
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    Picture(5, 5, 1).convertToFormat(QImage::Format_ARGB32).save(folder + QStringLiteral("/b.png"));
+    EXPECT_FALSE(Contents(ExportPicturesToPdf(folder).path).contains("/SMask"));
+}
+
+TEST(ExportInteractively, AsksForTheFolderAndSaysWhereThePdfWent) {
+    QTemporaryDir dir;
+    const QString folder = MakeRun(dir, 2);
+    FakeFolderBrowser folders;
+    FakeMessages messages;
+
+    folders.answers = {std::nullopt};
+    ExportPicturesToPdfInteractively(nullptr, folder, folders, messages);
+    ASSERT_EQ(folders.calls.size(), 1u);
+    EXPECT_EQ(folders.calls[0].startFolder, folder);
+    EXPECT_EQ(folders.calls[0].prompt, UserTexts::ExportPdfBrowsePrompt());
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(Entries(dir.path()).size(), 1);
+
+    folders.answers = {folder};
+    ExportPicturesToPdfInteractively(nullptr, folder, folders, messages);
+    const QString pdf = dir.filePath(QStringLiteral("20261216_1015.pdf"));
+    EXPECT_EQ(messages.messages, QStringList{UserTexts::ExportPdfDone(pdf, 2)});
+    EXPECT_TRUE(QFileInfo(pdf).isFile());
+
+    const QString empty = dir.filePath(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    folders.answers = {empty};
+    ExportPicturesToPdfInteractively(nullptr, folder, folders, messages);
+    EXPECT_EQ(messages.exceptions, QStringList{UserTexts::NoPicturesInFolder(empty)});
+}
+
+} // namespace
