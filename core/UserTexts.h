@@ -245,6 +245,8 @@ inline QString NothingCaptured() {
 }
 inline QString ProgramEnding() {
     return QStringLiteral("Tessora は終了するところです。");
+}
+
 // --- One PDF of a folder of pictures -----------------------------------------------------------
 
 inline QString ExportPdfMenuItem() {
