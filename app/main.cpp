@@ -1,3 +1,4 @@
+#include "control/DesktopControl.h"
 #include "core/PlatformError.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
@@ -66,6 +67,9 @@ int main(int argc, char *argv[]) {
         Application->CreateForm(Form4, Form1);
         NoticeWaylandSessionOnceRunning(platform.Messages());
         {
+            // Hotkeys, tray icon and notifications; they reach the frame, so they go first.
+            DesktopControl desktopControl(*Form1, place.settingsFile, platform.Messages(),
+                                          services.shell);
             // A broken connection to the X server ends the process from inside the loop; the
             // settings in memory are written on the way out.
             const AbruptExitAction saveOnAbruptExit(SaveSettingsQuietly);

@@ -1,0 +1,123 @@
+"""The tray icon under a real notification area (tint2's): its menu runs the toolbar's commands,
+its picture shows the clipboard switch, a click brings a minimised frame back, and exit ends the
+program."""
+
+import glob
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from harness import Tessora, click, geometry, is_viewable, run, screenshot, wait_for
+
+# A bottom panel holding only the notification area, on black.
+TINT2RC = """
+rounded = 0
+border_width = 0
+background_color = #000000 100
+border_color = #000000 100
+
+panel_items = S
+panel_position = bottom right horizontal
+panel_size = 200 32
+panel_background_id = 1
+systray_padding = 4 4 4
+systray_background_id = 0
+systray_icon_size = 24
+"""
+MAGENTA_MIN = 180
+
+
+def pictures(folder):
+    return sorted(glob.glob(os.path.join(folder, "**", "*.png"), recursive=True))
+
+
+def magenta_pixels(box):
+    x, y, w, h = box
+    picture = screenshot().crop((x, y, x + w, y + h)).convert("RGB")
+    return sum(1 for r, g, b in picture.getdata() if r > MAGENTA_MIN and b > MAGENTA_MIN and g < 120)
+
+
+class TrayTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="tessora-tray-")
+        rc = os.path.join(cls.tmp, "tint2rc")
+        with open(rc, "w") as f:
+            f.write(TINT2RC)
+        cls.tint2 = subprocess.Popen(["tint2", "-c", rc], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The panel is drawn once it has taken the notification area.
+        wait_for(lambda: screenshot().getpixel((1915, 1075)) == (0, 0, 0), what="the notification area")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tint2.kill()
+        cls.tint2.wait()
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def setUp(self):
+        self.single = tempfile.mkdtemp(dir=self.tmp)
+        self.clip = tempfile.mkdtemp(dir=self.tmp)
+
+    def settings(self):
+        return (f"[Capture]\nSaveDir_SnglCapture={self.single}/\nSaveSingleCaptureToSubDir=0\n"
+                f"SaveDir_ClipboardCapture={self.clip}/\n")
+
+    def icon(self, app):
+        """The program's small window embedded in the notification area."""
+        def find():
+            out = run("xdotool", "search", "--all", "--pid", str(app.proc.pid), "--onlyvisible", "--name", ".*",
+                      check=False).stdout
+            for w in (int(w) for w in out.split()):
+                x, y, width, height = geometry(w)
+                if width <= 48 and height <= 48 and y > 1000:
+                    return (w, (x, y, width, height))
+            return None
+        return wait_for(find, what="the tray icon")
+
+    def choose(self, app, keys):
+        """Opens the icon's menu with a right click and picks an item by keyboard."""
+        _, (x, y, w, h) = self.icon(app)
+        click(x + w // 2, y + h // 2, button=3)
+        wait_for(lambda: menu_of(app), what="the tray menu")
+        run("xdotool", "key", "--delay", "60", *keys, "Return")
+        wait_for(lambda: not menu_of(app), what="the menu to close")
+
+    def test_menu_commands_picture_and_click(self):
+        with Tessora(settings=self.settings()) as app:
+            _, box = self.icon(app)
+            wait_for(lambda: magenta_pixels(box) == 0, what="the idle picture")
+            # Single capture: the first item.
+            self.choose(app, ["Down"])
+            wait_for(lambda: pictures(self.single), what="the picture from the menu")
+            # Clipboard switch: the fifth item; the picture turns magenta, and back.
+            self.choose(app, ["Down"] * 5)
+            wait_for(lambda: magenta_pixels(box) > 20, what="the clipboard switch's picture")
+            subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", pictures(self.single)[0]],
+                           check=True, timeout=10)
+            wait_for(lambda: pictures(self.clip), what="the clipboard picture")
+            self.choose(app, ["Down"] * 5)
+            wait_for(lambda: magenta_pixels(box) == 0, what="the idle picture again")
+            # Minimise by the frame's button; a left click on the icon brings the frame back.
+            app.click_button(11)
+            wait_for(lambda: not is_viewable(app.frame), what="the frame minimised")
+            click(box[0] + box[2] // 2, box[1] + box[3] // 2)
+            wait_for(lambda: is_viewable(app.frame), what="the frame back")
+            # Exit: the last item.
+            self.choose(app, ["Up"])
+            self.assertEqual(app.wait_exit(), 0)
+
+
+def menu_of(app):
+    """The program's open popup menu, if any."""
+    out = run("xdotool", "search", "--all", "--pid", str(app.proc.pid), "--onlyvisible", "--name", ".*",
+              check=False).stdout
+    for w in (int(w) for w in out.split()):
+        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in run("xprop", "-id", str(w), "_NET_WM_WINDOW_TYPE", check=False).stdout:
+            return w
+    return None
+
+
+if __name__ == "__main__":
+    unittest.main()
