@@ -23,7 +23,8 @@ QString KeyName(HotkeyAction action) {
 } // namespace
 
 QKeySequence HotkeyFromText(const QString &text) {
-    const QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
+    const QKeySequence sequence =
+        QKeySequence::fromString(text.trimmed(), QKeySequence::PortableText);
     if (sequence.isEmpty() || sequence[0].key() == Qt::Key_unknown)
         return {};
     return QKeySequence(sequence[0]);

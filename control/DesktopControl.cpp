@@ -10,6 +10,7 @@
 
 #include <QStringList>
 #include <QTimer>
+#include <cstdio>
 
 DesktopControl::DesktopControl(TForm1 &form, QString settingsFile, MessageService &messages,
                                Shell &shell)
@@ -66,7 +67,10 @@ void DesktopControl::TakeHotkeys(bool report) {
                       ? UserTexts::HotkeyHeldByOther(key, action)
                       : UserTexts::HotkeyNotOnKeyboard(key, action));
     }
-    messages_.ShowMessage(UserTexts::HotkeysNotTaken(lines.join(QLatin1Char('\n'))));
+    const QString text = UserTexts::HotkeysNotTaken(lines.join(QLatin1Char('\n')));
+    // Also for a terminal or the session's log, where a box at login may go unread.
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    messages_.ShowMessage(text);
 }
 
 void DesktopControl::EditSettings() {

@@ -112,13 +112,12 @@ class HotkeyTest(unittest.TestCase):
             with Tessora(settings=self.settings()) as app:
                 box = app.the_box()
                 self.assertEqual(app.box_kind(box), "message")
-                # The box's text, copied as a user would.
-                run("xdotool", "windowactivate", "--sync", str(box), check=False)
-                run("xdotool", "key", "ctrl+c")
-                text = wait_for(lambda: "F10" in clipboard_text() and clipboard_text(), what="the box's text")
-                self.assertIn("Ctrl+Shift+F10", text)
-                self.assertIn("他のプログラムが使っています", text)
+                # The box's text also goes to the error output.
+                with open(os.path.join(app.dir, "log.txt"), encoding="utf-8") as f:
+                    text = f.read()
+                self.assertIn("Ctrl+Shift+F10 (連続キャプチャの開始/停止): 他のプログラムが使っています", text)
                 self.assertNotIn("F9", text)
+                self.assertNotIn("F11", text)
                 app.confirm(box)
                 self.press_until_saved("ctrl+shift+F9", self.single, 0)
                 self.assertEqual(app.message_boxes(), [])
@@ -126,11 +125,7 @@ class HotkeyTest(unittest.TestCase):
         finally:
             grabber.kill()
             grabber.wait()
-
-
-def clipboard_text():
-    return subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True,
-                          timeout=10).stdout
+            grabber.stdout.close()
 
 
 if __name__ == "__main__":

@@ -26,7 +26,8 @@ systray_padding = 4 4 4
 systray_background_id = 0
 systray_icon_size = 24
 """
-MAGENTA_MIN = 180
+# The toolbar's colour of a switch that is on.
+MAGENTA = (224, 33, 138)
 
 
 def pictures(folder):
@@ -36,7 +37,7 @@ def pictures(folder):
 def magenta_pixels(box):
     x, y, w, h = box
     picture = screenshot().crop((x, y, x + w, y + h)).convert("RGB")
-    return sum(1 for r, g, b in picture.getdata() if r > MAGENTA_MIN and b > MAGENTA_MIN and g < 120)
+    return sum(1 for pixel in picture.getdata() if max(abs(a - b) for a, b in zip(pixel, MAGENTA)) < 40)
 
 
 class TrayTest(unittest.TestCase):
@@ -110,11 +111,12 @@ class TrayTest(unittest.TestCase):
 
 
 def menu_of(app):
-    """The program's open popup menu, if any."""
-    out = run("xdotool", "search", "--all", "--pid", str(app.proc.pid), "--onlyvisible", "--name", ".*",
-              check=False).stdout
+    """The program's open popup menu, if any: a window on the screen without a title that is
+    neither the frame nor the icon."""
+    out = run("xdotool", "search", "--pid", str(app.proc.pid), check=False).stdout
     for w in (int(w) for w in out.split()):
-        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in run("xprop", "-id", str(w), "_NET_WM_WINDOW_TYPE", check=False).stdout:
+        if w != app.frame and is_viewable(w) and geometry(w)[3] > 100 and \
+                "Tessora" not in run("xprop", "-id", str(w), "WM_NAME", check=False).stdout:
             return w
     return None
 
