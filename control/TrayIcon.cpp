@@ -1,10 +1,10 @@
 #include "control/TrayIcon.h"
 
+#include "core/AppTitle.h"
 #include "core/UserTexts.h"
 #include "forms/Unit1.h"
 #include "forms/Unit3.h"
-#include "platform/AppTitle.h"
-#include "platform/ImageList.h"
+#include "platform/controls/ImageList.h"
 
 namespace {
 // The toolbar's pictures of a running continuous capture and of the clipboard switch on.

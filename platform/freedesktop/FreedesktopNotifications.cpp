@@ -3,9 +3,9 @@
 // start a server the user has not chosen, and a desktop without one shows nothing anyway.
 #include "control/Notifications.h"
 
+#include "core/AppTitle.h"
+#include "core/AppVersion.h"
 #include "core/UserTexts.h"
-#include "platform/AppTitle.h"
-#include "platform/AppVersion.h"
 #include "platform/Shell.h"
 
 #include <QDBusConnection>
