@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -43,6 +44,9 @@ HotkeyDialog::HotkeyDialog(QWidget *parent, MessageService &messages)
         const int row = static_cast<int>(action);
         auto *edit = new QKeySequenceEdit(this);
         edit->setObjectName(QStringLiteral("KeyEdit%1").arg(row));
+        // The edit's own prompt is in English.
+        if (auto *line = edit->findChild<QLineEdit *>())
+            line->setPlaceholderText(UserTexts::HotkeyPlaceholder());
         connect(edit, &QKeySequenceEdit::editingFinished, edit,
                 [edit] { edit->setKeySequence(FirstCombination(edit->keySequence())); });
         auto *clear = new QPushButton(UserTexts::HotkeyClear(), this);

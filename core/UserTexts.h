@@ -191,6 +191,9 @@ inline QString HotkeyDialogHint() {
     return QStringLiteral("欄を選んでキーを押すと設定されます。どのプログラムを使っていても"
                           "働きます。空欄のときはホットキーなしです。");
 }
+inline QString HotkeyPlaceholder() {
+    return QStringLiteral("キーを押してください");
+}
 inline QString HotkeyClear() {
     return QStringLiteral("クリア");
 }

@@ -7,9 +7,10 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
-from harness import Tessora, click, geometry, is_viewable, run, screenshot, wait_for
+from harness import Tessora, active_window, click, geometry, is_viewable, run, screenshot, wait_for, windows_named
 
 # A bottom panel holding only the notification area, on black.
 TINT2RC = """
@@ -108,6 +109,34 @@ class TrayTest(unittest.TestCase):
             # Exit: the last item.
             self.choose(app, ["Up"])
             self.assertEqual(app.wait_exit(), 0)
+
+    def test_hotkey_dialog_from_the_menu_sets_a_key_that_then_captures(self):
+        settings = self.settings() + "[Hotkeys]\nSingleCapture=Ctrl+Shift+F9\n"
+        with Tessora(settings=settings) as app:
+            # The hotkey dialog: third from the bottom.
+            self.choose(app, ["Up"] * 3)
+            dialog = wait_for(lambda: next(iter(windows_named("ホットキーと通知の設定", app.proc.pid)), None),
+                              what="the hotkey dialog")
+            wait_for(lambda: active_window() == dialog, what="the dialog to take the focus")
+            # While the dialog is open the old key reaches its edit and captures nothing; a key
+            # pressed after the edit has finished recording replaces it.
+            for key in ("ctrl+shift+F9", "ctrl+shift+F12"):
+                run("xdotool", "key", key)
+                # The edit ends a recording by its own timer, a second after the last key; it
+                # shows nothing a test could wait for.
+                time.sleep(2.5)
+            self.assertEqual(pictures(self.single), [])
+            # Out of the edit, then the default button.
+            run("xdotool", "key", "--delay", "100", "Tab", "Return")
+            wait_for(lambda: dialog not in windows_named("ホットキーと通知の設定", app.proc.pid),
+                     what="the dialog to close")
+            written = app.read_settings()
+            self.assertEqual(written["Hotkeys"]["SingleCapture"], "Ctrl+Shift+F12")
+            self.assertEqual(written["Capture"]["SaveDir_SnglCapture"], self.single + "/")
+            run("xdotool", "key", "ctrl+shift+F12")
+            wait_for(lambda: pictures(self.single), what="a picture by the new key")
+            self.assertEqual(app.message_boxes(), [])
+            self.assertEqual(app.exit(), 0)
 
 
 def menu_of(app):
