@@ -4,6 +4,7 @@ program."""
 
 import glob
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -144,8 +145,8 @@ def menu_of(app):
     neither the frame nor the icon."""
     out = run("xdotool", "search", "--pid", str(app.proc.pid), check=False).stdout
     for w in (int(w) for w in out.split()):
-        if w != app.frame and is_viewable(w) and geometry(w)[3] > 100 and \
-                "Tessora" not in run("xprop", "-id", str(w), "WM_NAME", check=False).stdout:
+        untitled = not re.search(r'WM_NAME\(\w+\) = "[^"]', run("xprop", "-id", str(w), "WM_NAME", check=False).stdout)
+        if w != app.frame and is_viewable(w) and geometry(w)[3] > 100 and untitled:
             return w
     return None
 
