@@ -2,6 +2,7 @@
 #include "control/CommandLine.h"
 #include "control/ControlClient.h"
 #include "control/ControlServer.h"
+#include "control/DesktopControl.h"
 #include "core/AppTitle.h"
 #include "core/AppVersion.h"
 #include "core/PlatformError.h"
@@ -84,6 +85,9 @@ int main(int argc, char *argv[]) {
                          : CommandReply::Failed(UserTexts::ProgramEnding());
         });
         {
+            // Hotkeys, tray icon and notifications; they reach the frame, so they go first.
+            DesktopControl desktopControl(*Form1, place.settingsFile, platform.Messages(),
+                                          services.shell);
             // A broken connection to the X server ends the process from inside the loop; the
             // settings in memory are written on the way out.
             const AbruptExitAction saveOnAbruptExit(SaveSettingsQuietly);

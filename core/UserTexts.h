@@ -294,4 +294,110 @@ inline QString PdfCommandUsage() {
     return QStringLiteral("使い方: tessora --pdf フォルダ [--output ファイル]");
 }
 
+// --- Control from outside the frame: hotkeys, tray icon, notifications ----------------------
+
+// What each hotkey does, as the hotkey dialog and its messages name it.
+inline QString HotkeySingleCapture() {
+    return QStringLiteral("単体キャプチャ");
+}
+inline QString HotkeySeriesCapture() {
+    return QStringLiteral("連続キャプチャの開始/停止");
+}
+inline QString HotkeyClipboardCapture() {
+    return QStringLiteral("クリップボード自動保存の切り替え");
+}
+// Keys that could not be made hotkeys: one line per key, each from the two texts below.
+inline QString HotkeysNotTaken(const QString &lines) {
+    return QStringLiteral("次のホットキーは使えません。「ホットキーと通知の設定」で別のキーを"
+                          "選んでください。\n\n") +
+           lines;
+}
+inline QString HotkeyHeldByOther(const QString &key, const QString &action) {
+    return QStringLiteral("%1 (%2): 他のプログラムが使っています。").arg(key, action);
+}
+inline QString HotkeyNotOnKeyboard(const QString &key, const QString &action) {
+    return QStringLiteral("%1 (%2): このキーボードにないキーです。").arg(key, action);
+}
+inline QString HotkeyUsedTwice(const QString &key) {
+    return QStringLiteral("%1 が複数の操作に割り当てられています。別々のキーを選んでください。")
+        .arg(key);
+}
+inline QString HotkeyDialogTitle() {
+    return QStringLiteral("ホットキーと通知の設定");
+}
+inline QString HotkeyDialogHint() {
+    return QStringLiteral("欄を選んでキーを押すと設定されます。どのプログラムを使っていても"
+                          "働きます。空欄のときはホットキーなしです。");
+}
+inline QString HotkeyPlaceholder() {
+    return QStringLiteral("キーを押してください");
+}
+inline QString HotkeyClear() {
+    return QStringLiteral("クリア");
+}
+inline QString NotificationsOption() {
+    return QStringLiteral("保存したときに通知を表示する");
+}
+inline QString DialogOk() {
+    return QStringLiteral("OK");
+}
+inline QString DialogCancel() {
+    return QStringLiteral("キャンセル");
+}
+
+// The tray icon's menu and hint.
+inline QString TraySingleCapture() {
+    return QStringLiteral("単体キャプチャ");
+}
+inline QString TraySeriesStart() {
+    return QStringLiteral("連続キャプチャ開始");
+}
+inline QString TraySeriesStop() {
+    return QStringLiteral("連続キャプチャ停止");
+}
+inline QString TrayClipboardCapture() {
+    return QStringLiteral("クリップボード自動保存");
+}
+inline QString TrayOpenSingleFolder() {
+    return QStringLiteral("単体キャプチャのフォルダを開く");
+}
+inline QString TrayOpenSeriesFolder() {
+    return QStringLiteral("連続キャプチャのフォルダを開く");
+}
+inline QString TrayOpenClipboardFolder() {
+    return QStringLiteral("クリップボード自動保存のフォルダを開く");
+}
+inline QString TraySettings() {
+    return QStringLiteral("設定...");
+}
+inline QString TrayVersion() {
+    return QStringLiteral("バージョン情報...");
+}
+inline QString TrayHotkeys() {
+    return QStringLiteral("ホットキーと通知の設定...");
+}
+inline QString TrayMinimize() {
+    return QStringLiteral("最小化");
+}
+inline QString TrayRestore() {
+    return QStringLiteral("元のサイズに戻す");
+}
+inline QString TrayExit() {
+    return QStringLiteral("終了");
+}
+inline QString TrayHintSeriesRunning() {
+    return QStringLiteral("Tessora - 連続保存中");
+}
+inline QString TrayHintClipboardOn() {
+    return QStringLiteral("Tessora - クリップボード自動保存中");
+}
+
+// Desktop notifications.
+inline QString NotificationSaved() {
+    return QStringLiteral("画像を保存しました。");
+}
+inline QString NotificationOpenFolder() {
+    return QStringLiteral("フォルダーを開く");
+}
+
 } // namespace UserTexts

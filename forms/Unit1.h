@@ -118,6 +118,16 @@ public:
     // Asks for a folder of pictures (the last run's by default) and makes one PDF of it.
     void ExportSeriesToPdf();
 
+signals:
+    // What controls outside the frame (tray icon, notifications) follow.
+    // A single capture has saved a picture into folder.
+    void SingleCaptureSaved(const QString &folder);
+    // A continuous run has ended, stopped or with its time up; folder holds its pictures (empty
+    // when there is none).
+    void SeriesCaptureEnded(const QString &folder);
+    // The continuous run or the clipboard switch has gone on or off.
+    void CaptureStateChanged();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -147,6 +157,9 @@ private:
     void UpdateMask();
     void ApplyStripLook(int height, const QColor &colour);
     void OpenFirstExistingFolder(const QStringList &folders);
+    // The first of folders that exists; empty when none does.
+    static QString FirstExistingFolder(const QStringList &folders);
+    void AnnounceSeriesEnd();
     void StopSeriesCapture();
     void EndSeriesCaptureAfterFailure();
     void SetSeriesButtonsImage(int index);

@@ -87,6 +87,7 @@ void TForm1::ToolButton8Click(QObject *) {
     ToolButton8->setImageIndex(image);
     if (Form4)
         Form4->ToolButton5->setImageIndex(image);
+    emit CaptureStateChanged();
 }
 
 void TForm1::ToolButton9Click(QObject *) {

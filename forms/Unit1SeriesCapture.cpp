@@ -24,6 +24,7 @@ void TForm1::ToolButton5Click(QObject *) {
     SeriesCaptureRunning = !SeriesCaptureRunning;
     if (!SeriesCaptureRunning) {
         StopSeriesCapture();
+        AnnounceSeriesEnd();
         return;
     }
     const QDateTime now = services_.clock.Now();
@@ -41,10 +42,15 @@ void TForm1::StopSeriesCapture() {
     SetSeriesButtonsHint(UserTexts::SeriesIdleHint());
 }
 
+void TForm1::AnnounceSeriesEnd() {
+    emit SeriesCaptureEnded(FirstExistingFolder({SeriesCaptureDir, SaveDir_SeriesCapture}));
+}
+
 void TForm1::SetSeriesButtonsImage(int index) {
     ToolButton5->setImageIndex(index);
     if (Form4)
         Form4->ToolButton3->setImageIndex(index);
+    emit CaptureStateChanged();
 }
 
 void TForm1::SetSeriesButtonsHint(const QString &hint) {
@@ -61,6 +67,7 @@ void TForm1::Timer1Timer(QObject *) {
     if (remaining < 0) {
         SeriesCaptureRunning = false;
         StopSeriesCapture();
+        AnnounceSeriesEnd();
         services_.messages.ShowMessage(UserTexts::SeriesFinished());
         return;
     }

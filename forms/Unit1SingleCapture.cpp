@@ -31,6 +31,7 @@ TForm1::CaptureOutcome TForm1::SingleCapture(QString *savedPath) {
     if (Form4)
         Form4->ToolButton1->setImageIndex(1);
     Timer2->SetEnabled(true);
+    emit SingleCaptureSaved(target);
     return outcome;
 }
 
@@ -45,12 +46,16 @@ void TForm1::Timer2Timer(QObject *) {
     Timer2->SetEnabled(false);
 }
 
+QString TForm1::FirstExistingFolder(const QStringList &folders) {
+    for (const QString &folder : folders)
+        if (DirectoryExists(folder))
+            return folder;
+    return {};
+}
+
 void TForm1::OpenFirstExistingFolder(const QStringList &folders) {
-    for (const QString &folder : folders) {
-        if (DirectoryExists(folder)) {
-            services_.shell.OpenFolder(folder);
-            return;
-        }
-    }
-    services_.messages.ShowMessage(UserTexts::NoSaveFolder());
+    if (const QString folder = FirstExistingFolder(folders); !folder.isEmpty())
+        services_.shell.OpenFolder(folder);
+    else
+        services_.messages.ShowMessage(UserTexts::NoSaveFolder());
 }

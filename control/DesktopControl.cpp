@@ -1,0 +1,100 @@
+#include "control/DesktopControl.h"
+
+#include "control/HotkeyDialog.h"
+#include "control/Notifications.h"
+#include "control/TrayIcon.h"
+#include "core/UserTexts.h"
+#include "forms/Unit1.h"
+#include "platform/MessageService.h"
+#include "settings/IniFile.h"
+
+#include <QStringList>
+#include <QTimer>
+#include <cstdio>
+
+DesktopControl::DesktopControl(TForm1 &form, QString settingsFile, MessageService &messages,
+                               Shell &shell)
+    : form_(form), settingsFile_(std::move(settingsFile)), messages_(messages),
+      settings_(ReadControlSettings(TIniFile(settingsFile_))),
+      hotkeyDialog_(UserTexts::TrayHotkeys()), hotkeys_(CreateGlobalHotkeys()),
+      notifications_(CreateDesktopNotifications(shell)) {
+    connect(&hotkeyDialog_, &QAction::triggered, this, &DesktopControl::EditSettings);
+    connect(hotkeys_.get(), &GlobalHotkeys::Activated, this, &DesktopControl::Act);
+    connect(&form_, &TForm1::SingleCaptureSaved, this,
+            [this](const QString &folder) { Announce(UserTexts::NotificationSaved(), folder); });
+    connect(&form_, &TForm1::SeriesCaptureEnded, this,
+            [this](const QString &folder) { Announce(UserTexts::SeriesFinished(), folder); });
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        tray_ = std::make_unique<TrayIcon>(form_, &hotkeyDialog_);
+    // The message waits for the loop, so that it comes up over the frame.
+    QTimer::singleShot(0, this, [this] { TakeHotkeys(true); });
+}
+
+DesktopControl::~DesktopControl() = default;
+
+void DesktopControl::AddTrayActions(const QList<QAction *> &actions) {
+    if (tray_)
+        tray_->AddActions(actions);
+}
+
+QMenu *DesktopControl::TrayMenu() {
+    return tray_ ? &tray_->Menu() : nullptr;
+}
+
+void DesktopControl::Act(HotkeyAction action) {
+    switch (action) {
+    case HotkeyAction::SingleCapture:
+        form_.Handle([this] { form_.ToolButton1Click(nullptr); });
+        break;
+    case HotkeyAction::SeriesCapture:
+        form_.Handle([this] { form_.ToolButton5Click(nullptr); });
+        break;
+    case HotkeyAction::ClipboardCapture:
+        form_.Handle([this] { form_.ToolButton8Click(nullptr); });
+        break;
+    }
+}
+
+void DesktopControl::TakeHotkeys(bool report) {
+    const std::vector<HotkeyProblem> problems = hotkeys_->Take(settings_.hotkeys);
+    if (!report || problems.empty())
+        return;
+    QStringList lines;
+    for (const HotkeyProblem &problem : problems) {
+        const QString key = problem.key.toString(QKeySequence::NativeText);
+        const QString action = HotkeyActionName(problem.action);
+        lines << (problem.kind == HotkeyProblem::Kind::HeldByOther
+                      ? UserTexts::HotkeyHeldByOther(key, action)
+                      : UserTexts::HotkeyNotOnKeyboard(key, action));
+    }
+    const QString text = UserTexts::HotkeysNotTaken(lines.join(QLatin1Char('\n')));
+    // Also for a terminal or the session's log, where a box at login may go unread.
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    messages_.ShowMessage(text);
+}
+
+void DesktopControl::EditSettings() {
+    if (editing_)
+        return;
+    editing_ = true;
+    // While the dialog is open its edits need the keys themselves.
+    hotkeys_->Release();
+    HotkeyDialog dialog(&form_, messages_);
+    dialog.SetSettings(settings_);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted) {
+        settings_ = dialog.Settings();
+        form_.Handle([this] {
+            TIniFile ini(settingsFile_);
+            WriteControlSettings(settings_, ini);
+            ini.UpdateFile();
+        });
+    }
+    editing_ = false;
+    TakeHotkeys(accepted);
+}
+
+void DesktopControl::Announce(const QString &summary, const QString &folder) {
+    if (settings_.notifications)
+        notifications_->AnnounceSaved(summary, folder);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "control/ControlSettings.h"
+
+#include <QAction>
+#include <QList>
+#include <QObject>
+#include <memory>
+
+class MessageService;
+class Notifications;
+class QMenu;
+class Shell;
+class TForm1;
+class TrayIcon;
+
+// Control of the frame from outside it: global hotkeys, the tray icon (where the desktop has a
+// notification area) and a notification after saving. Made once the windows exist, and
+// destroyed before them.
+class DesktopControl : public QObject {
+    Q_OBJECT
+public:
+    // Reads its settings from settingsFile and takes the hotkeys; keys that cannot be taken are
+    // reported in one message once the event loop runs.
+    DesktopControl(TForm1 &form, QString settingsFile, MessageService &messages, Shell &shell);
+    ~DesktopControl() override;
+
+    // Adds commands to the tray menu, above minimise and exit; nothing without a tray icon.
+    void AddTrayActions(const QList<QAction *> &actions);
+    // The tray menu; null without a tray icon.
+    QMenu *TrayMenu();
+    // Opens the hotkey dialog, for menus other than the tray's.
+    QAction &HotkeyDialogAction() { return hotkeyDialog_; }
+
+    // Runs the hotkey dialog; OK writes the settings and takes the new keys.
+    void EditSettings();
+
+private:
+    void Act(HotkeyAction action);
+    void TakeHotkeys(bool report);
+    void Announce(const QString &summary, const QString &folder);
+
+    TForm1 &form_;
+    bool editing_ = false;
+    QString settingsFile_;
+    MessageService &messages_;
+    ControlSettings settings_;
+    QAction hotkeyDialog_;
+    std::unique_ptr<GlobalHotkeys> hotkeys_;
+    std::unique_ptr<Notifications> notifications_;
+    std::unique_ptr<TrayIcon> tray_;
+};

@@ -1,0 +1,93 @@
+#include "control/TrayIcon.h"
+
+#include "core/AppTitle.h"
+#include "core/UserTexts.h"
+#include "forms/Unit1.h"
+#include "forms/Unit3.h"
+#include "platform/controls/ImageList.h"
+
+namespace {
+// The toolbar's pictures of a running continuous capture and of the clipboard switch on.
+constexpr int kSeriesRunningImage = 3;
+constexpr int kClipboardOnImage = 5;
+} // namespace
+
+TrayIcon::TrayIcon(TForm1 &form, QAction *hotkeyDialog, QObject *parent)
+    : QObject(parent), form_(form) {
+    AddCommand(UserTexts::TraySingleCapture(), &TForm1::ToolButton1Click);
+    AddCommand(UserTexts::TrayOpenSingleFolder(), &TForm1::ToolButton3Click);
+    menu_.addSeparator();
+    series_ = AddCommand(UserTexts::TraySeriesStart(), &TForm1::ToolButton5Click);
+    AddCommand(UserTexts::TrayOpenSeriesFolder(), &TForm1::ToolButton6Click);
+    menu_.addSeparator();
+    clipboard_ = AddCommand(UserTexts::TrayClipboardCapture(), &TForm1::ToolButton8Click);
+    clipboard_->setCheckable(true);
+    AddCommand(UserTexts::TrayOpenClipboardFolder(), &TForm1::ToolButton9Click);
+    menu_.addSeparator();
+    AddCommand(UserTexts::TraySettings(), &TForm1::ToolButton10Click);
+    menu_.addAction(UserTexts::TrayVersion(), this, [] {
+        if (Form3)
+            Form3->exec();
+    });
+    menu_.addAction(hotkeyDialog);
+    extras_ = menu_.addSeparator();
+    minimise_ = menu_.addAction(UserTexts::TrayMinimize(), this, [this] {
+        if (form_.windowState() & Qt::WindowMinimized)
+            BringUp(form_);
+        else
+            form_.Handle([this] { form_.ToolButton11Click(nullptr); });
+    });
+    AddCommand(UserTexts::TrayExit(), &TForm1::ToolButton13Click);
+
+    connect(&menu_, &QMenu::aboutToShow, this, &TrayIcon::UpdateMenu);
+    connect(&form_, &TForm1::CaptureStateChanged, this, &TrayIcon::ShowState);
+    connect(&icon_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger)
+                    BringUp(form_);
+            });
+    icon_.setContextMenu(&menu_);
+    ShowState();
+    icon_.show();
+}
+
+QAction *TrayIcon::AddCommand(const QString &text, void (TForm1::*handler)(QObject *)) {
+    return menu_.addAction(text, this,
+                           [this, handler] { form_.Handle([&] { (form_.*handler)(nullptr); }); });
+}
+
+void TrayIcon::AddActions(const QList<QAction *> &actions) {
+    menu_.insertActions(extras_, actions);
+    if (!actions.isEmpty())
+        menu_.insertSeparator(extras_);
+}
+
+void TrayIcon::BringUp(TForm1 &form) {
+    if (form.windowState() & Qt::WindowMinimized)
+        form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
+    form.show();
+    form.raise();
+    form.activateWindow();
+}
+
+void TrayIcon::ShowState() {
+    if (form_.SeriesCaptureRunning) {
+        icon_.setIcon(ImageListIcon(kSeriesRunningImage));
+        icon_.setToolTip(UserTexts::TrayHintSeriesRunning());
+    } else if (form_.ClipboardCaptureOn) {
+        icon_.setIcon(ImageListIcon(kClipboardOnImage));
+        icon_.setToolTip(UserTexts::TrayHintClipboardOn());
+    } else {
+        icon_.setIcon(AppIcon());
+        icon_.setToolTip(kAppTitle);
+    }
+    UpdateMenu();
+}
+
+void TrayIcon::UpdateMenu() {
+    series_->setText(form_.SeriesCaptureRunning ? UserTexts::TraySeriesStop()
+                                                : UserTexts::TraySeriesStart());
+    clipboard_->setChecked(form_.ClipboardCaptureOn);
+    minimise_->setText((form_.windowState() & Qt::WindowMinimized) ? UserTexts::TrayRestore()
+                                                                   : UserTexts::TrayMinimize());
+}

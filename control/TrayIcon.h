@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QMenu>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+class QAction;
+class TForm1;
+
+// The icon in the desktop's notification area: its picture shows whether a continuous run or the
+// clipboard switch is on, its menu offers every command of the toolbar, and a click brings the
+// frame up. Made only where the desktop has such an area.
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    // form outlives the icon; hotkeyDialog opens the hotkey dialog.
+    TrayIcon(TForm1 &form, QAction *hotkeyDialog, QObject *parent = nullptr);
+
+    // Adds commands of other parts of the program to the menu, above minimise and exit.
+    void AddActions(const QList<QAction *> &actions);
+    QMenu &Menu() { return menu_; }
+
+    // Shows the frame, restored when minimised, and raises it.
+    static void BringUp(TForm1 &form);
+
+private:
+    QAction *AddCommand(const QString &text, void (TForm1::*handler)(QObject *));
+    void ShowState();
+    void UpdateMenu();
+
+    TForm1 &form_;
+    QMenu menu_;
+    QSystemTrayIcon icon_;
+    QAction *series_ = nullptr;
+    QAction *clipboard_ = nullptr;
+    QAction *extras_ = nullptr;
+    QAction *minimise_ = nullptr;
+};

@@ -1,0 +1,104 @@
+// Notifications through the desktop's notification server (org.freedesktop.Notifications on the
+// session bus). Nothing is sent while no client owns that name: the bus would otherwise try to
+// start a server the user has not chosen, and a desktop without one shows nothing anyway.
+#include "control/Notifications.h"
+
+#include "core/AppTitle.h"
+#include "core/AppVersion.h"
+#include "core/UserTexts.h"
+#include "platform/Shell.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFileInfo>
+#include <QVariantMap>
+#include <map>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kOpenFolderAction = QStringLiteral("open-folder");
+
+class FreedesktopNotifications final : public QObject, public Notifications {
+    Q_OBJECT
+public:
+    explicit FreedesktopNotifications(Shell &shell) : shell_(shell) {}
+
+    void AnnounceSaved(const QString &summary, const QString &folder) override {
+        if (!Connected())
+            return;
+        QDBusConnectionInterface *bus = bus_.interface();
+        if (!bus || !bus->isServiceRegistered(kService).value())
+            return;
+        QStringList actions;
+        if (!folder.isEmpty())
+            actions = {kOpenFolderAction, UserTexts::NotificationOpenFolder()};
+        const QVariantMap hints{{QStringLiteral("desktop-entry"), kDesktopId}};
+        QDBusMessage notify =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+        notify << kAppTitle << 0u << kDesktopId << summary << QDir::toNativeSeparators(folder)
+               << actions << hints << -1;
+        auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(notify), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, folder](QDBusPendingCallWatcher *call) {
+                    call->deleteLater();
+                    const QDBusPendingReply<uint> reply = *call;
+                    if (!reply.isError() && !folder.isEmpty())
+                        folders_[reply.value()] = folder;
+                });
+    }
+
+private slots:
+    void ActionInvoked(uint id, const QString &action) {
+        const auto notice = folders_.find(id);
+        if (notice == folders_.end() || action != kOpenFolderAction)
+            return;
+        const QString folder = notice->second;
+        folders_.erase(notice);
+        if (QFileInfo(folder).isDir())
+            shell_.OpenFolder(folder);
+    }
+    void NotificationClosed(uint id, uint) { folders_.erase(id); }
+
+private:
+    // The session bus, joined at the first notice; false where there is none.
+    bool Connected() {
+        if (!joined_) {
+            joined_ = true;
+            // Without an address libdbus would try to start a bus of its own for the display.
+            if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+                !QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") +
+                                   QStringLiteral("/bus")))
+                return false;
+            bus_ = QDBusConnection::sessionBus();
+            if (bus_.isConnected()) {
+                bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                             SLOT(ActionInvoked(uint, QString)));
+                bus_.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"),
+                             this, SLOT(NotificationClosed(uint, uint)));
+            }
+        }
+        return bus_.isConnected();
+    }
+
+    Shell &shell_;
+    bool joined_ = false;
+    QDBusConnection bus_{QString()};
+    // The folder of each notice still on the screen, by the server's id.
+    std::map<uint, QString> folders_;
+};
+
+} // namespace
+
+std::unique_ptr<Notifications> CreateDesktopNotifications(Shell &shell) {
+    return std::make_unique<FreedesktopNotifications>(shell);
+}
+
+#include "FreedesktopNotifications.moc"

@@ -1,0 +1,144 @@
+"""Notifications on a private session bus with a test notification server: one after a single
+capture and one at the end of a run, each naming its folder with an action that opens it; none
+when the setting is off, and none (and no trouble) while no server owns the name."""
+
+import glob
+import json
+import os
+import queue
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import unittest
+
+from harness import Tessora, wait_for
+
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "notification_server.py")
+
+
+def pictures(folder):
+    return sorted(glob.glob(os.path.join(folder, "**", "*.png"), recursive=True))
+
+
+class Lines:
+    """The lines a process prints, read on a thread of their own."""
+
+    def __init__(self, stream):
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, args=(stream,), daemon=True).start()
+
+    def _read(self, stream):
+        for line in stream:
+            self.lines.put(json.loads(line))
+
+    def next(self, timeout=20):
+        return self.lines.get(timeout=timeout)
+
+    def empty(self):
+        return self.lines.empty()
+
+
+class NotificationTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="tessora-notify-")
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, text=True)
+        self.address = self.bus.stdout.readline().strip()
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address}
+        self.server = None
+        # The folder opener, recorded instead of run.
+        opener = os.path.join(self.tmp, "bin")
+        os.mkdir(opener)
+        self.opened = os.path.join(self.tmp, "opened.txt")
+        with open(os.path.join(opener, "xdg-open"), "w") as f:
+            f.write(f"#!/bin/sh\necho \"$@\" >> {self.opened}\n")
+        os.chmod(os.path.join(opener, "xdg-open"), 0o755)
+        self.env["PATH"] = opener + ":" + os.environ["PATH"]
+        self.single = os.path.join(self.tmp, "single")
+        self.series = os.path.join(self.tmp, "series")
+        os.mkdir(self.single)
+        os.mkdir(self.series)
+
+    def stop_server(self):
+        self.server.terminate()
+        self.server.wait()
+        self.server.stdout.close()
+        self.server = None
+
+    def tearDown(self):
+        if self.server:
+            self.stop_server()
+        self.bus.terminate()
+        self.bus.wait()
+        self.bus.stdout.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def start_server(self):
+        self.server = subprocess.Popen(["/usr/bin/python3", SERVER], stdout=subprocess.PIPE, text=True,
+                                       env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address))
+        self.notices = Lines(self.server.stdout)
+        self.assertEqual(self.notices.next()["ready"], "org.freedesktop.Notifications")
+
+    def settings(self, notifications=None):
+        text = (f"[Capture]\nSaveDir_SnglCapture={self.single}/\nSaveSingleCaptureToSubDir=1\n"
+                f"SaveDir_SeriesCapture={self.series}/\nSaveSeriesCaptureToSubDir=0\n"
+                f"AutoSaveIntarval=200\nNotSaveSimilarImage=0\n")
+        if notifications is not None:
+            text += f"[Notifications]\nEnabled={notifications}\n"
+        return text
+
+    def opened_folders(self):
+        if not os.path.exists(self.opened):
+            return []
+        with open(self.opened) as f:
+            return f.read().split()
+
+    def test_captures_are_announced_and_the_action_opens_their_folder(self):
+        self.start_server()
+        with Tessora(settings=self.settings(), env=self.env) as app:
+            app.click_button(1)
+            notice = self.notices.next()
+            day_folder = os.path.dirname(wait_for(lambda: pictures(self.single), what="the picture")[0])
+            self.assertEqual(notice["summary"], "画像を保存しました。")
+            self.assertEqual(notice["body"], day_folder + "/")
+            self.assertEqual(notice["app_name"], "Tessora")
+            self.assertEqual(notice["actions"], ["open-folder", "フォルダーを開く"])
+            self.server.send_signal(signal.SIGUSR1)
+            wait_for(self.opened_folders, what="the folder opened")
+            self.assertEqual(self.opened_folders(), ["file://" + day_folder + "/"])
+
+            # A run: one notice at its end, none for its pictures.
+            app.click_button(5)
+            wait_for(lambda: len(pictures(self.series)) >= 2, what="pictures of the run")
+            app.click_button(5)
+            notice = self.notices.next()
+            self.assertEqual(notice["summary"], "連続保存を終了しました。")
+            self.assertEqual(notice["body"], self.series + "/")
+            self.assertTrue(self.notices.empty())
+            self.assertEqual(app.message_boxes(), [])
+            self.assertEqual(app.exit(), 0)
+
+    def test_nothing_is_sent_when_switched_off_or_without_a_server(self):
+        for notifications, server in ((0, True), (None, False)):
+            with self.subTest(notifications=notifications, server=server):
+                if server and not self.server:
+                    self.start_server()
+                if not server and self.server:
+                    self.stop_server()
+                with Tessora(settings=self.settings(notifications), env=self.env) as app:
+                    before = len(pictures(self.single))
+                    app.click_button(1)
+                    wait_for(lambda: len(pictures(self.single)) > before, what="the picture")
+                    # A later capture's notice would follow this one's: none came for either.
+                    app.click_button(1)
+                    wait_for(lambda: len(pictures(self.single)) > before + 1, what="the second picture")
+                    self.assertEqual(app.message_boxes(), [])
+                    self.assertEqual(app.exit(), 0)
+                if server:
+                    self.assertTrue(self.notices.empty())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,155 @@
+"""The tray icon under a real notification area (tint2's): its menu runs the toolbar's commands,
+its picture shows the clipboard switch, a click brings a minimised frame back, and exit ends the
+program."""
+
+import glob
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import Tessora, active_window, click, geometry, is_viewable, run, screenshot, wait_for, windows_named
+
+# A bottom panel holding only the notification area, on black.
+TINT2RC = """
+rounded = 0
+border_width = 0
+background_color = #000000 100
+border_color = #000000 100
+
+panel_items = S
+panel_position = bottom right horizontal
+panel_size = 200 32
+panel_background_id = 1
+systray_padding = 4 4 4
+systray_background_id = 0
+systray_icon_size = 24
+"""
+# The toolbar's colour of a switch that is on.
+MAGENTA = (224, 33, 138)
+
+
+def pictures(folder):
+    return sorted(glob.glob(os.path.join(folder, "**", "*.png"), recursive=True))
+
+
+def magenta_pixels(box):
+    x, y, w, h = box
+    picture = screenshot().crop((x, y, x + w, y + h)).convert("RGB")
+    return sum(1 for pixel in picture.getdata() if max(abs(a - b) for a, b in zip(pixel, MAGENTA)) < 40)
+
+
+class TrayTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="tessora-tray-")
+        rc = os.path.join(cls.tmp, "tint2rc")
+        with open(rc, "w") as f:
+            f.write(TINT2RC)
+        cls.tint2 = subprocess.Popen(["tint2", "-c", rc], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The panel is drawn once it has taken the notification area.
+        wait_for(lambda: screenshot().getpixel((1915, 1075)) == (0, 0, 0), what="the notification area")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tint2.kill()
+        cls.tint2.wait()
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def setUp(self):
+        self.single = tempfile.mkdtemp(dir=self.tmp)
+        self.clip = tempfile.mkdtemp(dir=self.tmp)
+
+    def settings(self):
+        return (f"[Capture]\nSaveDir_SnglCapture={self.single}/\nSaveSingleCaptureToSubDir=0\n"
+                f"SaveDir_ClipboardCapture={self.clip}/\n")
+
+    def icon(self, app):
+        """The program's small window embedded in the notification area."""
+        def find():
+            out = run("xdotool", "search", "--all", "--pid", str(app.proc.pid), "--onlyvisible", "--name", ".*",
+                      check=False).stdout
+            for w in (int(w) for w in out.split()):
+                x, y, width, height = geometry(w)
+                if width <= 48 and height <= 48 and y > 1000:
+                    return (w, (x, y, width, height))
+            return None
+        return wait_for(find, what="the tray icon")
+
+    def choose(self, app, keys):
+        """Opens the icon's menu with a right click and picks an item by keyboard."""
+        _, (x, y, w, h) = self.icon(app)
+        click(x + w // 2, y + h // 2, button=3)
+        wait_for(lambda: menu_of(app), what="the tray menu")
+        run("xdotool", "key", "--delay", "60", *keys, "Return")
+        wait_for(lambda: not menu_of(app), what="the menu to close")
+
+    def test_menu_commands_picture_and_click(self):
+        with Tessora(settings=self.settings()) as app:
+            _, box = self.icon(app)
+            wait_for(lambda: magenta_pixels(box) == 0, what="the idle picture")
+            # Single capture: the first item.
+            self.choose(app, ["Down"])
+            wait_for(lambda: pictures(self.single), what="the picture from the menu")
+            # Clipboard switch: the fifth item; the picture turns magenta, and back.
+            self.choose(app, ["Down"] * 5)
+            wait_for(lambda: magenta_pixels(box) > 20, what="the clipboard switch's picture")
+            subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", pictures(self.single)[0]],
+                           check=True, timeout=10)
+            wait_for(lambda: pictures(self.clip), what="the clipboard picture")
+            self.choose(app, ["Down"] * 5)
+            wait_for(lambda: magenta_pixels(box) == 0, what="the idle picture again")
+            # Minimise by the frame's button; a left click on the icon brings the frame back.
+            app.click_button(11)
+            wait_for(lambda: not is_viewable(app.frame), what="the frame minimised")
+            click(box[0] + box[2] // 2, box[1] + box[3] // 2)
+            wait_for(lambda: is_viewable(app.frame), what="the frame back")
+            # Exit: the last item.
+            self.choose(app, ["Up"])
+            self.assertEqual(app.wait_exit(), 0)
+
+    def test_hotkey_dialog_from_the_menu_sets_a_key_that_then_captures(self):
+        settings = self.settings() + "[Hotkeys]\nSingleCapture=Ctrl+Shift+F9\n"
+        with Tessora(settings=settings) as app:
+            # The hotkey dialog: third from the bottom.
+            self.choose(app, ["Up"] * 3)
+            dialog = wait_for(lambda: next(iter(windows_named("ホットキーと通知の設定", app.proc.pid)), None),
+                              what="the hotkey dialog")
+            wait_for(lambda: active_window() == dialog, what="the dialog to take the focus")
+            # While the dialog is open the old key reaches its edit and captures nothing; a key
+            # pressed after the edit has finished recording replaces it.
+            for key in ("ctrl+shift+F9", "ctrl+shift+F12"):
+                run("xdotool", "key", key)
+                # The edit ends a recording by its own timer, a second after the last key; it
+                # shows nothing a test could wait for.
+                time.sleep(2.5)
+            self.assertEqual(pictures(self.single), [])
+            # Out of the edit, then the default button.
+            run("xdotool", "key", "--delay", "100", "Tab", "Return")
+            wait_for(lambda: dialog not in windows_named("ホットキーと通知の設定", app.proc.pid),
+                     what="the dialog to close")
+            written = app.read_settings()
+            self.assertEqual(written["Hotkeys"]["SingleCapture"], "Ctrl+Shift+F12")
+            self.assertEqual(written["Capture"]["SaveDir_SnglCapture"], self.single + "/")
+            run("xdotool", "key", "ctrl+shift+F12")
+            wait_for(lambda: pictures(self.single), what="a picture by the new key")
+            self.assertEqual(app.message_boxes(), [])
+            self.assertEqual(app.exit(), 0)
+
+
+def menu_of(app):
+    """The program's open popup menu, if any: a window on the screen without a title that is
+    neither the frame nor the icon."""
+    out = run("xdotool", "search", "--pid", str(app.proc.pid), check=False).stdout
+    for w in (int(w) for w in out.split()):
+        untitled = not re.search(r'WM_NAME\(\w+\) = "[^"]', run("xprop", "-id", str(w), "WM_NAME", check=False).stdout)
+        if w != app.frame and is_viewable(w) and geometry(w)[3] > 100 and untitled:
+            return w
+    return None
+
+
+if __name__ == "__main__":
+    unittest.main()
