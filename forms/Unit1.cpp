@@ -1,6 +1,7 @@
 #include "forms/Unit1.h"
 
 #include "core/UserTexts.h"
+#include "forms/IgnoreRegionEditor.h"
 #include "forms/Unit2.h"
 #include "forms/Unit4.h"
 #include "platform/AppTitle.h"
@@ -56,6 +57,10 @@ TForm1::TForm1(Services &services, QWidget *parent)
     // 12. The toolbar is centred from the outer width, truncating toward zero.
     ToolBar1->resize(ToolBarWidth, ToolBar1->height());
     ToolBar1->move((width() - ToolBar1->width()) / 2, 0);
+
+    ignoreEditor_ = new IgnoreRegionEditor(this);
+    connect(ignoreEditor_, &IgnoreRegionEditor::Finished, this,
+            [this] { EndIgnoreRegionEditing(); });
 
     ConnectHandlers();
     FormCreate();

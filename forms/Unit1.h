@@ -1,10 +1,14 @@
 #pragma once
 
+#include "capture/RunRecord.h"
+#include "capture/SettleRule.h"
+#include "forms/StripContextMenu.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Services.h"
 #include "platform/SingleBoxMessages.h"
 #include "platform/WindowMessages.h"
 #include "settings/FrameSettings.h"
+#include "settings/SlideSettings.h"
 #include "ui_Unit1.h"
 
 #include <QDateTime>
@@ -12,8 +16,12 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
+class IgnoreRegionEditor;
 class QMouseEvent;
+class QPainter;
+class SimilarityMask;
 class TTimer;
 
 // The capture frame: a borderless, always-on-top window whose inside is see-through and lets
@@ -37,6 +45,9 @@ public:
     // strip with some rows to capture above it.
     static constexpr int MinimumClientWidth = 100;
     static constexpr int MinimumClientHeight = FullStripHeight + 12;
+
+    // The slide-saving options, kept in their own section of the settings file.
+    SlideSettings Slides;
 
     // Run-time state.
     bool SeriesCaptureRunning = false;
@@ -100,6 +111,23 @@ public:
     // At exit FormDestroy calls it; a session's logout and a lost X server call it too.
     void SaveSettings();
 
+    // The commands of the strip's context menu, in order; entries added with AddStripMenuEntry
+    // come after the frame's own.
+    std::vector<StripMenuEntry> StripMenuEntries();
+    void AddStripMenuEntry(StripMenuEntry entry);
+    bool IgnoreRegionsEditing() const;
+
+public slots:
+    // Slide saving, for every place that offers it (the strip's menu, a tray menu, the command
+    // line). While the regions are edited the frame's inside takes the mouse and shows what lay
+    // beneath when editing began; Esc or Enter ends it. Nothing is captured meanwhile.
+    void BeginIgnoreRegionEditing();
+    void EndIgnoreRegionEditing();
+    void SetIgnoreRegions(const QList<QRect> &regions);
+    void ClearIgnoreRegions();
+    // The dialog of the settle and record options (modal).
+    void ShowSlideOptions();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -127,6 +155,20 @@ private:
     void ApplyStripLook(int height, const QColor &colour);
     void OpenFirstExistingFolder(const QStringList &folders);
     void StopSeriesCapture();
+    // A continuous run's picture through the near-duplicate test, the ignored regions and the
+    // settle rule; a kept picture becomes PrevImage and is written.
+    CaptureOutcome KeepSeriesPicture(const QImage &picture, const QRect &area,
+                                     const QString &folder);
+    CaptureOutcome WriteKeptPicture(const QImage &picture, const QDateTime &captured,
+                                    int similarity, const QRect &area, const QString &folder);
+    // At the end of a run: the picture that was still waiting to settle is kept.
+    void KeepWaitingPicture();
+    void StartSlideRun();
+    SimilarityMask IgnoreMaskFor(QSize pictureSize) const;
+    // The ignored regions as marks along the sizing frame (never part of a capture).
+    void PaintIgnoreRegionMarks(QPainter &painter) const;
+    QRect CaptureAreaAboveStrip() const;
+    void ShowStripMenu(const QPoint &globalPosition);
     void EndSeriesCaptureAfterFailure();
     void SetSeriesButtonsImage(int index);
     void SetSeriesButtonsHint(const QString &hint);
@@ -154,6 +196,22 @@ private:
     bool leftClipboardChain_ = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;
+    // A right press on the strip that is released where it was pressed opens the context menu.
+    bool rightPressOnStrip_ = false;
+    bool rightPressMoved_ = false;
+    QPoint rightPressPosition_;
+    std::vector<StripMenuEntry> extraMenuEntries_;
+    IgnoreRegionEditor *ignoreEditor_ = nullptr;
+    // The changed picture that waits to settle, with what its record needs.
+    struct WaitingPicture {
+        QImage picture;
+        QDateTime captured;
+        QRect area;
+        int similarity = 0;
+        QString folder;
+    } waiting_;
+    SettleRule settle_{0};
+    RunRecord runRecord_;
     QSize sizeAtLastMove_;
     // Placed in the work area at the first showing, once the window is on the screen.
     bool firstShowing_ = true;
