@@ -3,8 +3,8 @@
 #include "forms/Unit1.h"
 
 #include "forms/IgnoreRegionEditor.h"
-#include "platform/Application.h"
 #include "platform/WindowManager.h"
+#include "platform/controls/Application.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
