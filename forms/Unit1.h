@@ -21,6 +21,7 @@
 class IgnoreRegionEditor;
 class QMouseEvent;
 class QPainter;
+class QTimer;
 class SimilarityMask;
 class TTimer;
 
@@ -200,6 +201,10 @@ private:
     bool rightPressOnStrip_ = false;
     bool rightPressMoved_ = false;
     QPoint rightPressPosition_;
+    // The menu opens once a second press can no longer follow: a right click and at once a
+    // right drag (a double click that drags) moves the frame as before.
+    QTimer *stripMenuTimer_ = nullptr;
+    QPoint stripMenuPosition_;
     std::vector<StripMenuEntry> extraMenuEntries_;
     IgnoreRegionEditor *ignoreEditor_ = nullptr;
     // The changed picture that waits to settle, with what its record needs.

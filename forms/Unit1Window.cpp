@@ -7,11 +7,13 @@
 #include "platform/controls/Application.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <utility>
@@ -243,6 +245,7 @@ void TForm1::ToolBar1MouseDown(QMouseEvent *event) {
 }
 
 void TForm1::StartDrag(QMouseEvent *event) {
+    stripMenuTimer_->stop();
     rightPressOnStrip_ = event->button() == Qt::RightButton;
     rightPressMoved_ = false;
     rightPressPosition_ = event->globalPosition().toPoint();
@@ -267,8 +270,10 @@ bool TForm1::ContinueManualDrag(QEvent *event) {
         manualDrag_ = false;
         // A right click that did not move the frame opens the strip's menu.
         if (std::exchange(rightPressOnStrip_, false) && !rightPressMoved_ &&
-            mouse->button() == Qt::RightButton)
-            Handle([&] { ShowStripMenu(mouse->globalPosition().toPoint()); });
+            mouse->button() == Qt::RightButton) {
+            stripMenuPosition_ = mouse->globalPosition().toPoint();
+            stripMenuTimer_->start(QApplication::doubleClickInterval());
+        }
         return true;
     }
     return false;

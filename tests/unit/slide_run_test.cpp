@@ -121,9 +121,9 @@ TEST_F(SlideRunTest, WithoutTheSimilarityTestEveryTickIsKeptAndNothingWaits) {
     EXPECT_FALSE(QFile::exists(series + "tessora-run.csv"));
 }
 
-// Presses the right button on the strip, optionally moves, releases; returns the menu's items if
-// one opened (it is closed at once).
-QStringList RightClickOnStrip(TForm1 &frame, QPoint moveBy) {
+// Presses the right button on the strip, optionally moves, releases, optionally presses and
+// drags once more at once; returns the items of the menu if one opened (it is closed at once).
+QStringList RightClickOnStrip(TForm1 &frame, QPoint moveBy, QPoint thenDragBy = {}) {
     QWidget *strip = frame.Panel3;
     const QPoint at(5, 5);
     const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButton button,
@@ -132,7 +132,8 @@ QStringList RightClickOnStrip(TForm1 &frame, QPoint moveBy) {
         QCoreApplication::sendEvent(strip, &event);
     };
     QStringList items;
-    QTimer::singleShot(0, [&] {
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             for (QAction *action : menu->actions())
                 if (!action->isSeparator())
@@ -140,11 +141,18 @@ QStringList RightClickOnStrip(TForm1 &frame, QPoint moveBy) {
             menu->close();
         }
     });
+    closer.start(10);
     send(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
     if (!moveBy.isNull())
         send(QEvent::MouseMove, at + moveBy, Qt::NoButton, Qt::RightButton);
     send(QEvent::MouseButtonRelease, at + moveBy, Qt::RightButton, Qt::NoButton);
-    QCoreApplication::processEvents();
+    if (!thenDragBy.isNull()) {
+        // The second press of a double click that drags.
+        send(QEvent::MouseButtonDblClick, at, Qt::RightButton, Qt::RightButton);
+        send(QEvent::MouseMove, at + thenDragBy, Qt::NoButton, Qt::RightButton);
+        send(QEvent::MouseButtonRelease, at + thenDragBy, Qt::RightButton, Qt::NoButton);
+    }
+    QTest::qWait(QApplication::doubleClickInterval() + 300);
     return items;
 }
 
@@ -153,9 +161,13 @@ TEST_F(SlideRunTest, ARightClickWithoutMovementOpensTheStripMenuAndADragStillMov
     EXPECT_EQ(RightClickOnStrip(frame, {}),
               (QStringList{"無視する領域を設定…", "無視する領域をすべて消去 (off)",
                            "スライド保存のオプション…", "extra"}));
-    const QPoint before = frame.pos();
+    QPoint before = frame.pos();
     EXPECT_TRUE(RightClickOnStrip(frame, QPoint(30, 20)).isEmpty());
     EXPECT_EQ(frame.pos(), before + QPoint(30, 20));
+    // A click and at once a drag of the same button: the drag, no menu.
+    before = frame.pos();
+    EXPECT_TRUE(RightClickOnStrip(frame, {}, QPoint(-20, 10)).isEmpty());
+    EXPECT_EQ(frame.pos(), before + QPoint(-20, 10));
 }
 
 TEST_F(SlideRunTest, EditingTakesTheInsideAndNothingIsCapturedUntilItEnds) {
