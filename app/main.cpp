@@ -1,3 +1,4 @@
+#include "app/ExtraCommands.h"
 #include "app/PdfCommand.h"
 #include "control/CommandLine.h"
 #include "control/ControlClient.h"
@@ -88,6 +89,7 @@ int main(int argc, char *argv[]) {
             // Hotkeys, tray icon and notifications; they reach the frame, so they go first.
             DesktopControl desktopControl(*Form1, place.settingsFile, platform.Messages(),
                                           services.shell);
+            OfferExtraCommands(*Form1, desktopControl);
             // A broken connection to the X server ends the process from inside the loop; the
             // settings in memory are written on the way out.
             const AbruptExitAction saveOnAbruptExit(SaveSettingsQuietly);

@@ -1,5 +1,7 @@
 // GetSimilarity of two 3840 x 2160 pictures (target: at most 0.05 ms), against the textbook way
-// of reducing both pictures: QImage::scaled to 99 x 99 without smoothing.
+// of reducing both pictures: QImage::scaled to 99 x 99 without smoothing. The test with ignored
+// regions (mask built from the regions at every call, as a run's tick does) against GetSimilarity
+// itself (target: at most 2 x).
 #include "bench/AnchoredBenchmark.h"
 #include "bench/DesktopPicture.h"
 #include "capture/Similarity.h"
@@ -34,6 +36,28 @@ void BM_GetSimilarity4K(benchmark::State &state) {
         state, [&] { benchmark::DoNotOptimize(GetSimilarity(p.reference, p.picture)); }, ScaleBoth);
 }
 BENCHMARK(BM_GetSimilarity4K)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Ignored regions of a lecture: a face cam, a clock and a caption band; argument: how many of
+// them.
+void BM_MaskedSimilarity4K(benchmark::State &state) {
+    const auto &p = FourK();
+    const QRect regions[] = {QRect(2880, 1620, 960, 540), QRect(3500, 40, 300, 90),
+                             QRect(0, 1900, 3840, 200), QRect(100, 100, 200, 200)};
+    const std::span<const QRect> ignored(regions, size_t(state.range(0)));
+    RunAnchored(
+        state,
+        [&] {
+            const SimilarityMask mask(p.picture.size(), ignored);
+            benchmark::DoNotOptimize(GetMaskedSimilarity(p.reference, p.picture, mask));
+        },
+        [&] { benchmark::DoNotOptimize(GetSimilarity(p.reference, p.picture)); });
+}
+BENCHMARK(BM_MaskedSimilarity4K)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // As in a continuous capture: the pictures are not in the cache when the comparison starts.
 void BM_GetSimilarity4KColdCache(benchmark::State &state) {

@@ -2,6 +2,7 @@
 
 #include "capture/XrgbPixels.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -51,9 +52,49 @@ int SimilaritySourceIndex(int dest, int sourceSize) {
 }
 
 int SimilarityFromDifferenceCount(int count) {
-    const float q = float(kGridPixels - count) / 10000.0f;
+    return SimilarityFromDifferenceCount(count, kGridPixels);
+}
+
+int SimilarityFromDifferenceCount(int count, int comparedPoints) {
+    const float q = float(comparedPoints - count) / float(comparedPoints);
     const float p = q * 100.0f;
     return int(p);
+}
+
+SimilarityMask::SimilarityMask(QSize pictureSize, std::span<const QRect> ignored) {
+    if (ignored.empty() || pictureSize.isEmpty())
+        return;
+    // Sampled positions grow with the grid index, so each rectangle covers one run of grid
+    // columns and one run of grid rows.
+    const auto columns = SourceIndices(pictureSize.width());
+    const auto rows = SourceIndices(pictureSize.height());
+    const auto run = [](const std::array<int, kSimilarityDrawSize> &samples, int first, int last) {
+        const auto begin = std::lower_bound(samples.begin(), samples.end(), first);
+        const auto end = std::upper_bound(begin, samples.end(), last);
+        return std::pair{int(begin - samples.begin()), int(end - samples.begin())};
+    };
+    for (const QRect &rect : ignored) {
+        const QRect normal = rect.normalized();
+        const auto [columnBegin, columnEnd] = run(columns, normal.left(), normal.right());
+        const auto [rowBegin, rowEnd] = run(rows, normal.top(), normal.bottom());
+        for (int row = rowBegin; row < rowEnd; ++row)
+            for (int column = columnBegin; column < columnEnd; ++column)
+                keep_[size_t(row * kSimilarityDrawSize + column)] = 0;
+    }
+    ignoredCount_ = int(std::count(keep_.begin(), keep_.end(), 0u));
+}
+
+int GetMaskedSimilarity(const QImage &reference, const QImage &picture,
+                        const SimilarityMask &mask) {
+    DrawArea first;
+    DrawArea second;
+    Draw(reference, first);
+    Draw(picture, second);
+    const auto &keep = mask.Keep();
+    int count = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        count += ((first[i] ^ second[i]) & keep[i]) != 0;
+    return SimilarityFromDifferenceCount(count, kGridPixels - mask.IgnoredCount());
 }
 
 int GetSimilarity(const QImage &reference, const QImage &picture) {

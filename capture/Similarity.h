@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
+
+#include <array>
+#include <cstdint>
+#include <span>
 
 // How alike two pictures are, as a whole percentage from 1 to 100. Each picture is scaled
 // (nearest neighbour) into the top-left 99 x 99 pixels of a white 100 x 100 grid and the grids
@@ -18,3 +23,39 @@ int SimilaritySourceIndex(int dest, int sourceSize);
 
 // The similarity for a count of differing grid pixels, in single-precision arithmetic.
 int SimilarityFromDifferenceCount(int count);
+
+// The grid points a near-duplicate test leaves out: those whose sampled pixel of a picture of a
+// given size lies inside one of the ignored rectangles (in that picture's pixels). Grid row and
+// column 99 are never drawn and never left out.
+class SimilarityMask {
+public:
+    SimilarityMask() = default;
+    SimilarityMask(QSize pictureSize, std::span<const QRect> ignored);
+
+    bool Ignores(int column, int row) const {
+        return keep_[size_t(row * kSimilarityDrawSize + column)] == 0;
+    }
+    int IgnoredCount() const { return ignoredCount_; }
+    // All ones for a compared point, all zeros for an ignored one.
+    const std::array<uint32_t, kSimilarityDrawSize * kSimilarityDrawSize> &Keep() const {
+        return keep_;
+    }
+
+private:
+    std::array<uint32_t, kSimilarityDrawSize *kSimilarityDrawSize> keep_ = FilledKeep();
+    int ignoredCount_ = 0;
+    static std::array<uint32_t, kSimilarityDrawSize * kSimilarityDrawSize> FilledKeep() {
+        std::array<uint32_t, kSimilarityDrawSize * kSimilarityDrawSize> keep{};
+        keep.fill(~uint32_t(0));
+        return keep;
+    }
+};
+
+// GetSimilarity over the grid points the mask keeps: an ignored point counts as neither alike
+// nor different, and the percentage is taken of the points that remain. With nothing ignored it
+// is exactly GetSimilarity; it is never 0, since grid row and column 99 always remain.
+int GetMaskedSimilarity(const QImage &reference, const QImage &picture, const SimilarityMask &mask);
+
+// The similarity for count differing points out of the points compared, in single-precision
+// arithmetic as GetSimilarity takes it of its 10000 points.
+int SimilarityFromDifferenceCount(int count, int comparedPoints);

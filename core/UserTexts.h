@@ -29,6 +29,12 @@ inline QString CannotWriteSettings(const QString &fullPath) {
     return QStringLiteral("%1 に書き込めません").arg(fullPath);
 }
 
+// Why a file that keeps its name cannot take it: an entry that is not the user's own file lies
+// at each name tried.
+inline QString NameTaken() {
+    return QStringLiteral("同じ名前のリンクや他のファイルがあります。");
+}
+
 // Reasons the writers give for a picture they cannot encode.
 inline QString PictureHasNoPixels() {
     return QStringLiteral("画像に画素がありません。");
@@ -398,6 +404,41 @@ inline QString NotificationSaved() {
 }
 inline QString NotificationOpenFolder() {
     return QStringLiteral("フォルダーを開く");
+}
+
+// --- Slide saving ---------------------------------------------------------------------------
+
+inline QString IgnoreRegionsMenuItem() {
+    return QStringLiteral("無視する領域を設定…");
+}
+inline QString EndIgnoreRegionsMenuItem() {
+    return QStringLiteral("無視する領域の設定を終了");
+}
+inline QString ClearIgnoreRegionsMenuItem() {
+    return QStringLiteral("無視する領域をすべて消去");
+}
+inline QString SlideOptionsMenuItem() {
+    return QStringLiteral("スライド保存のオプション…");
+}
+inline QString IgnoreRegionEditingHint() {
+    return QStringLiteral("ドラッグで無視する領域を追加、右クリックで削除。"
+                          "Enter または Esc で終了します。連続保存では、この領域の変化を"
+                          "類似度の判定に含めません。");
+}
+inline QString CancelButton() {
+    return QStringLiteral("キャンセル");
+}
+inline QString SlideOptionsTitle() {
+    return QStringLiteral("スライド保存のオプション");
+}
+inline QString SettleOption() {
+    return QStringLiteral("画面が落ち着いてから保存する（類似画像を保存しない設定のとき）");
+}
+inline QString SettleTicksLabel() {
+    return QStringLiteral("変化が止まってから待つ回数 [回]");
+}
+inline QString RunRecordOption() {
+    return QStringLiteral("連続保存の記録 (tessora-run.csv) を画像と同じフォルダに書く");
 }
 
 } // namespace UserTexts

@@ -2,6 +2,7 @@
 
 #include "core/AppTitle.h"
 #include "core/UserTexts.h"
+#include "forms/IgnoreRegionEditor.h"
 #include "forms/Unit2.h"
 #include "forms/Unit4.h"
 #include "platform/ClipboardReader.h"
@@ -14,6 +15,7 @@
 #include "platform/controls/Timer.h"
 
 #include <QScreen>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 
 TForm1 *Form1 = nullptr;
@@ -57,6 +59,14 @@ TForm1::TForm1(Services &services, QWidget *parent)
     ToolBar1->resize(ToolBarWidth, ToolBar1->height());
     ToolBar1->move((width() - ToolBar1->width()) / 2, 0);
 
+    stripMenuTimer_ = new QTimer(this);
+    stripMenuTimer_->setSingleShot(true);
+    connect(stripMenuTimer_, &QTimer::timeout, this,
+            [this] { Handle([this] { ShowStripMenu(stripMenuPosition_); }); });
+    ignoreEditor_ = new IgnoreRegionEditor(this);
+    connect(ignoreEditor_, &IgnoreRegionEditor::Finished, this,
+            [this] { EndIgnoreRegionEditing(); });
+
     ConnectHandlers();
     FormCreate();
 }
@@ -91,6 +101,7 @@ void TForm1::ConnectHandlers() {
 }
 
 void TForm1::StopForShutdown() {
+    stripMenuTimer_->stop();
     Timer1->SetEnabled(false);
     Timer2->SetEnabled(false);
     disconnect(Timer1, nullptr, this, nullptr);

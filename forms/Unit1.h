@@ -1,11 +1,15 @@
 #pragma once
 
+#include "capture/RunRecord.h"
+#include "capture/SettleRule.h"
 #include "control/Command.h"
+#include "forms/StripContextMenu.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Services.h"
 #include "platform/WindowMessages.h"
 #include "platform/qt/SingleBoxMessages.h"
 #include "settings/FrameSettings.h"
+#include "settings/SlideSettings.h"
 #include "ui_Unit1.h"
 
 #include <QDateTime>
@@ -13,8 +17,13 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
+class IgnoreRegionEditor;
 class QMouseEvent;
+class QPainter;
+class QTimer;
+class SimilarityMask;
 class TTimer;
 
 // The capture frame: a borderless, always-on-top window whose inside is see-through and lets
@@ -38,6 +47,9 @@ public:
     // strip with some rows to capture above it.
     static constexpr int MinimumClientWidth = 100;
     static constexpr int MinimumClientHeight = FullStripHeight + 12;
+
+    // The slide-saving options, kept in their own section of the settings file.
+    SlideSettings Slides;
 
     // Run-time state.
     bool SeriesCaptureRunning = false;
@@ -117,6 +129,11 @@ public:
     QString LastSeriesCaptureFolder() const;
     // Asks for a folder of pictures (the last run's by default) and makes one PDF of it.
     void ExportSeriesToPdf();
+    // The commands of the strip's context menu, in order; entries added with AddStripMenuEntry
+    // come after the frame's own.
+    std::vector<StripMenuEntry> StripMenuEntries();
+    void AddStripMenuEntry(StripMenuEntry entry);
+    bool IgnoreRegionsEditing() const;
 
 signals:
     // What controls outside the frame (tray icon, notifications) follow.
@@ -127,6 +144,17 @@ signals:
     void SeriesCaptureEnded(const QString &folder);
     // The continuous run or the clipboard switch has gone on or off.
     void CaptureStateChanged();
+
+public slots:
+    // Slide saving, for every place that offers it (the strip's menu, a tray menu, the command
+    // line). While the regions are edited the frame's inside takes the mouse and shows what lay
+    // beneath when editing began; Esc or Enter ends it. Nothing is captured meanwhile.
+    void BeginIgnoreRegionEditing();
+    void EndIgnoreRegionEditing();
+    void SetIgnoreRegions(const QList<QRect> &regions);
+    void ClearIgnoreRegions();
+    // The dialog of the settle and record options (modal).
+    void ShowSlideOptions();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -161,6 +189,20 @@ private:
     static QString FirstExistingFolder(const QStringList &folders);
     void AnnounceSeriesEnd();
     void StopSeriesCapture();
+    // A continuous run's picture through the near-duplicate test, the ignored regions and the
+    // settle rule; a kept picture becomes PrevImage and is written.
+    CaptureOutcome KeepSeriesPicture(const QImage &picture, const QRect &area,
+                                     const QString &folder);
+    CaptureOutcome WriteKeptPicture(const QImage &picture, const QDateTime &captured,
+                                    int similarity, const QRect &area, const QString &folder);
+    // At the end of a run: the picture that was still waiting to settle is kept.
+    void KeepWaitingPicture();
+    void StartSlideRun();
+    SimilarityMask IgnoreMaskFor(QSize pictureSize) const;
+    // The ignored regions as marks along the sizing frame (never part of a capture).
+    void PaintIgnoreRegionMarks(QPainter &painter) const;
+    QRect CaptureAreaAboveStrip() const;
+    void ShowStripMenu(const QPoint &globalPosition);
     void EndSeriesCaptureAfterFailure();
     void SetSeriesButtonsImage(int index);
     void SetSeriesButtonsHint(const QString &hint);
@@ -188,6 +230,26 @@ private:
     bool leftClipboardChain_ = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;
+    // A right press on the strip that is released where it was pressed opens the context menu.
+    bool rightPressOnStrip_ = false;
+    bool rightPressMoved_ = false;
+    QPoint rightPressPosition_;
+    // The menu opens once a second press can no longer follow: a right click and at once a
+    // right drag (a double click that drags) moves the frame as before.
+    QTimer *stripMenuTimer_ = nullptr;
+    QPoint stripMenuPosition_;
+    std::vector<StripMenuEntry> extraMenuEntries_;
+    IgnoreRegionEditor *ignoreEditor_ = nullptr;
+    // The changed picture that waits to settle, with what its record needs.
+    struct WaitingPicture {
+        QImage picture;
+        QDateTime captured;
+        QRect area;
+        int similarity = 0;
+        QString folder;
+    } waiting_;
+    SettleRule settle_{0};
+    RunRecord runRecord_;
     QSize sizeAtLastMove_;
     // Placed in the work area at the first showing, once the window is on the screen.
     bool firstShowing_ = true;

@@ -2,7 +2,6 @@
 #include "forms/Unit1.h"
 
 #include "capture/ImageFile.h"
-#include "capture/Similarity.h"
 #include "capture/TimeStamp.h"
 #include "core/UserTexts.h"
 #include "forms/BeneathStripGrab.h"
@@ -59,6 +58,9 @@ TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
         }
     } showStrip{Panel3};
 
+    // While the ignored regions are edited the inside shows the frame's own drawing.
+    if (IgnoreRegionsEditing())
+        return CaptureOutcome::NotSaved;
     RefuseIfCompositorStartedLater(*this);
     WaitForCompositorToDropShadow(*this, kStripVanishDeadline);
     HiddenStrip hiddenStrip;
@@ -80,9 +82,8 @@ TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
     // fall through to the window beneath.
     ShowStripAgain(*Panel3);
 
-    if (checkSimilar && NotSaveSimilarImage &&
-        GetSimilarity(PrevImage, picture) >= ThresholdSimilarity)
-        return CaptureOutcome::NotSaved;
+    if (checkSimilar)
+        return KeepSeriesPicture(picture, area, folder);
     PrevImage = picture;
 
     const QString timeStamp = CaptureTimeStamp(services_.clock.Now());

@@ -24,9 +24,11 @@ void TForm1::ToolButton5Click(QObject *) {
     SeriesCaptureRunning = !SeriesCaptureRunning;
     if (!SeriesCaptureRunning) {
         StopSeriesCapture();
+        KeepWaitingPicture();
         AnnounceSeriesEnd();
         return;
     }
+    StartSlideRun();
     const QDateTime now = services_.clock.Now();
     if (SaveSeriesCaptureToSubDir)
         SeriesCaptureDir = DatedFolder(SaveDir_SeriesCapture, RunFolderName(now));
@@ -67,6 +69,7 @@ void TForm1::Timer1Timer(QObject *) {
     if (remaining < 0) {
         SeriesCaptureRunning = false;
         StopSeriesCapture();
+        KeepWaitingPicture();
         AnnounceSeriesEnd();
         services_.messages.ShowMessage(UserTexts::SeriesFinished());
         return;
@@ -91,6 +94,10 @@ void TForm1::Timer1Timer(QObject *) {
 void TForm1::EndSeriesCaptureAfterFailure() {
     SeriesCaptureRunning = false;
     StopSeriesCapture();
+    // The folder or the disk has failed: what still waits is not written there again.
+    waiting_ = {};
+    settle_.Reset();
+    runRecord_.End();
 }
 
 void TForm1::ToolButton6Click(QObject *) {

@@ -12,7 +12,9 @@ void TForm1::LoadSettings() {
         services_.captureRoot.isEmpty() ? workingFolder : services_.captureRoot;
     // Each key is read with its default; the member holds it until the read replaces it.
     ApplyDefaults(*this, defaultsRoot);
-    ReadSettings(*this, TIniFile(services_.settingsFile));
+    const TIniFile ini(services_.settingsFile);
+    ReadSettings(*this, ini);
+    ReadSlideSettings(Slides, ini);
     // The user's pictures folder may still lack the program's own level, which the default
     // folders need (only their last level is made); it is made only when a default is in use.
     if (!services_.captureRoot.isEmpty()) {
@@ -33,6 +35,7 @@ void TForm1::LoadSettings() {
 void TForm1::SaveSettings() {
     TIniFile ini(services_.settingsFile);
     WriteSettings(*this, ini);
+    WriteSlideSettings(Slides, ini);
     // All keys reach the disk together, or none does.
     ini.UpdateFile();
 }

@@ -2,17 +2,21 @@
 // the layout of the strip and snapping to the work area's edges.
 #include "forms/Unit1.h"
 
+#include "forms/IgnoreRegionEditor.h"
 #include "platform/WindowManager.h"
 #include "platform/controls/Application.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace {
 // Distance below which a moved window is placed flush with an edge of the work area.
@@ -42,6 +46,9 @@ void TForm1::UpdateMask() {
     QRegion region = QRegion(rect()) - QRegion(inside);
     if (Panel3->isVisibleTo(this))
         region += QRegion(Panel3->geometry());
+    // While the ignored regions are edited the inside takes the mouse.
+    if (IgnoreRegionsEditing())
+        region += QRegion(ignoreEditor_->geometry());
     setMask(region);
 }
 
@@ -87,12 +94,15 @@ void TForm1::CentreInWorkArea() {
 
 void TForm1::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    // The picture the editing shows no longer lies beneath.
+    EndIgnoreRegionEditing();
     AlignStrip();
     Handle([this] { FormResize(); });
 }
 
 void TForm1::moveEvent(QMoveEvent *event) {
     QWidget::moveEvent(event);
+    EndIgnoreRegionEditing();
     // Resizing from the left or top edge moves the window too; only plain moves snap.
     const bool plainMove = size() == sizeAtLastMove_;
     sizeAtLastMove_ = size();
@@ -132,6 +142,7 @@ void TForm1::paintEvent(QPaintEvent *) {
     painter.fillRect(rect(), kFrameInner);
     painter.setPen(kFrameOuter);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    PaintIgnoreRegionMarks(painter);
 }
 
 Qt::Edges TForm1::SizingEdgesAt(const QPoint &position) const {
@@ -234,6 +245,10 @@ void TForm1::ToolBar1MouseDown(QMouseEvent *event) {
 }
 
 void TForm1::StartDrag(QMouseEvent *event) {
+    stripMenuTimer_->stop();
+    rightPressOnStrip_ = event->button() == Qt::RightButton;
+    rightPressMoved_ = false;
+    rightPressPosition_ = event->globalPosition().toPoint();
     // Any button drags the window, as if its caption had been grabbed.
     if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove())
         return;
@@ -246,11 +261,19 @@ bool TForm1::ContinueManualDrag(QEvent *event) {
         return false;
     auto *mouse = static_cast<QMouseEvent *>(event);
     if (event->type() == QEvent::MouseMove) {
+        if (mouse->globalPosition().toPoint() != rightPressPosition_)
+            rightPressMoved_ = true;
         move(mouse->globalPosition().toPoint() - dragOffset_);
         return true;
     }
     if (event->type() == QEvent::MouseButtonRelease && mouse->buttons() == Qt::NoButton) {
         manualDrag_ = false;
+        // A right click that did not move the frame opens the strip's menu.
+        if (std::exchange(rightPressOnStrip_, false) && !rightPressMoved_ &&
+            mouse->button() == Qt::RightButton) {
+            stripMenuPosition_ = mouse->globalPosition().toPoint();
+            stripMenuTimer_->start(QApplication::doubleClickInterval());
+        }
         return true;
     }
     return false;

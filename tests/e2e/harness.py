@@ -458,8 +458,10 @@ def make_busy_picture(path, width=1920, height=1080, seed=7):
 class PictureWindow:
     """A window of the test's own under the frame, showing a picture or a changing pattern."""
 
-    def __init__(self, x, y, w, h, image=None, animate_ms=0):
+    def __init__(self, x, y, w, h, image=None, animate_ms=0, build_ms=0):
         args = [PICTURE_WINDOW, "--rect", f"{x},{y},{w},{h}"]
+        if build_ms:
+            args += ["--build", str(build_ms)]
         if image:
             args += ["--image", image]
         if animate_ms:

@@ -1,0 +1,213 @@
+// Slide saving: regions the near-duplicate test ignores, waiting until a changed picture settles,
+// the record of each run, and the strip's context menu that reaches them.
+#include "forms/Unit1.h"
+
+#include "capture/ImageFile.h"
+#include "capture/Similarity.h"
+#include "capture/TimeStamp.h"
+#include "core/UserTexts.h"
+#include "forms/IgnoreRegionEditor.h"
+#include "forms/SlideOptionsDialog.h"
+#include "platform/Clock.h"
+#include "platform/MessageService.h"
+#include "platform/ScreenGrabber.h"
+#include "settings/PathHelpers.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <cmath>
+#include <utility>
+
+namespace {
+const QColor kRegionMark(255, 120, 0);
+} // namespace
+
+// --- The near-duplicate test of a run --------------------------------------------------------
+
+SimilarityMask TForm1::IgnoreMaskFor(QSize pictureSize) const {
+    if (Slides.IgnoreRegions.isEmpty())
+        return {};
+    // From logical client coordinates to the picture's device pixels, each edge rounded as the
+    // capture rectangle's are; the picture starts at the client area's top-left corner.
+    const qreal ratio = devicePixelRatioF();
+    const auto scaled = [ratio](int logical) { return int(std::lround(logical * ratio)); };
+    QList<QRect> inPicture;
+    for (const QRect &r : Slides.IgnoreRegions)
+        inPicture << QRect(
+            QPoint(scaled(r.left()), scaled(r.top())),
+            QPoint(scaled(r.left() + r.width()) - 1, scaled(r.top() + r.height()) - 1));
+    return SimilarityMask(pictureSize, inPicture);
+}
+
+TForm1::CaptureOutcome TForm1::KeepSeriesPicture(const QImage &picture, const QRect &area,
+                                                 const QString &folder) {
+    const SimilarityMask mask = IgnoreMaskFor(picture.size());
+    const bool measure = NotSaveSimilarImage || Slides.WriteRunRecord;
+    const int similarity = measure ? GetMaskedSimilarity(PrevImage, picture, mask) : 0;
+    if (NotSaveSimilarImage) {
+        const bool changed = similarity < ThresholdSimilarity;
+        if (!Slides.WaitUntilSettled) {
+            if (!changed)
+                return CaptureOutcome::NotSaved;
+        } else {
+            settle_.SetTicks(Slides.BoundedSettleTicks());
+            const bool sameAsWaiting =
+                settle_.Waiting() &&
+                GetMaskedSimilarity(waiting_.picture, picture, mask) >= ThresholdSimilarity;
+            switch (settle_.Next(changed, sameAsWaiting)) {
+            case SettleRule::Verdict::Drop:
+                waiting_ = {};
+                return CaptureOutcome::NotSaved;
+            case SettleRule::Verdict::Wait:
+                waiting_ = {picture, services_.clock.Now(), area, similarity, folder};
+                return CaptureOutcome::NotSaved;
+            case SettleRule::Verdict::Keep:
+                waiting_ = {};
+                break;
+            }
+        }
+    }
+    PrevImage = picture;
+    return WriteKeptPicture(picture, services_.clock.Now(), similarity, area, folder);
+}
+
+TForm1::CaptureOutcome TForm1::WriteKeptPicture(const QImage &picture, const QDateTime &captured,
+                                                int similarity, const QRect &area,
+                                                const QString &folder) {
+    const QString timeStamp = CaptureTimeStamp(captured);
+    if (EnsureFolder(folder).isEmpty())
+        return CaptureOutcome::NoFolder;
+    const QString path = SaveImageFile(picture, SaveImgFormat, folder, timeStamp);
+    if (Slides.WriteRunRecord && !path.isEmpty())
+        runRecord_.Add(folder, {QFileInfo(path).fileName(), captured, similarity, area});
+    return CaptureOutcome::Saved;
+}
+
+void TForm1::StartSlideRun() {
+    settle_ = SettleRule(Slides.BoundedSettleTicks());
+    waiting_ = {};
+    runRecord_.Start();
+}
+
+void TForm1::KeepWaitingPicture() {
+    // Taken before anything can throw, so that the run is over whatever happens.
+    WaitingPicture last = std::exchange(waiting_, {});
+    settle_.Reset();
+    struct EndRecordOnExit {
+        RunRecord &record;
+        ~EndRecordOnExit() { record.End(); }
+    } endRecord{runRecord_};
+    if (last.picture.isNull())
+        return;
+    PrevImage = last.picture;
+    if (WriteKeptPicture(last.picture, last.captured, last.similarity, last.area, last.folder) ==
+        CaptureOutcome::NoFolder)
+        ShowSaveFailedMessage();
+}
+
+// --- Ignored regions -------------------------------------------------------------------------
+
+QRect TForm1::CaptureAreaAboveStrip() const {
+    const QRect client = ClientRect();
+    return QRect(client.left(), client.top(), client.width(), client.height() - Panel3->height());
+}
+
+bool TForm1::IgnoreRegionsEditing() const {
+    return ignoreEditor_ && ignoreEditor_->isVisibleTo(this);
+}
+
+void TForm1::BeginIgnoreRegionEditing() {
+    if (IgnoreRegionsEditing())
+        return;
+    ignoreEditor_->setGeometry(CaptureAreaAboveStrip());
+    // What lies beneath now stays on view while the inside takes the mouse.
+    QImage beneath;
+    if (ignoreEditor_->width() > 0 && ignoreEditor_->height() > 0) {
+        beneath = services_.screen.Grab(ToDevicePixels(*ignoreEditor_));
+        beneath.setDevicePixelRatio(devicePixelRatioF());
+    }
+    ignoreEditor_->Begin(beneath, Slides.IgnoreRegions);
+    ignoreEditor_->show();
+    UpdateMask();
+    activateWindow();
+    ignoreEditor_->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::EndIgnoreRegionEditing() {
+    if (!IgnoreRegionsEditing())
+        return;
+    Slides.IgnoreRegions = ignoreEditor_->Regions();
+    ignoreEditor_->hide();
+    UpdateMask();
+    update();
+}
+
+void TForm1::SetIgnoreRegions(const QList<QRect> &regions) {
+    Slides.IgnoreRegions = regions.mid(0, SlideSettings::MaxIgnoreRegions);
+    if (IgnoreRegionsEditing())
+        ignoreEditor_->SetRegions(Slides.IgnoreRegions);
+    update();
+}
+
+void TForm1::ClearIgnoreRegions() {
+    EndIgnoreRegionEditing();
+    SetIgnoreRegions({});
+}
+
+void TForm1::PaintIgnoreRegionMarks(QPainter &painter) const {
+    // Along the sizing frame, which no capture holds: each region's extent on all four sides.
+    const QRect area = CaptureAreaAboveStrip();
+    for (const QRect &region : Slides.IgnoreRegions) {
+        const QRect on = region.translated(area.topLeft()).intersected(area);
+        if (on.isEmpty())
+            continue;
+        painter.fillRect(on.left(), 0, on.width(), SizingFrameWidth, kRegionMark);
+        painter.fillRect(on.left(), height() - SizingFrameWidth, on.width(), SizingFrameWidth,
+                         kRegionMark);
+        painter.fillRect(0, on.top(), SizingFrameWidth, on.height(), kRegionMark);
+        painter.fillRect(width() - SizingFrameWidth, on.top(), SizingFrameWidth, on.height(),
+                         kRegionMark);
+    }
+}
+
+// --- Options and the strip's menu ------------------------------------------------------------
+
+void TForm1::ShowSlideOptions() {
+    SlideOptionsDialog dialog(Slides, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const SlideSettings chosen = dialog.Options();
+    Slides.WaitUntilSettled = chosen.WaitUntilSettled;
+    Slides.SettleTicks = chosen.SettleTicks;
+    Slides.WriteRunRecord = chosen.WriteRunRecord;
+}
+
+std::vector<StripMenuEntry> TForm1::StripMenuEntries() {
+    std::vector<StripMenuEntry> entries;
+    if (IgnoreRegionsEditing())
+        entries.push_back({UserTexts::EndIgnoreRegionsMenuItem(),
+                           [this] { EndIgnoreRegionEditing(); },
+                           {},
+                           false});
+    else
+        entries.push_back({UserTexts::IgnoreRegionsMenuItem(),
+                           [this] { BeginIgnoreRegionEditing(); },
+                           {},
+                           false});
+    entries.push_back({UserTexts::ClearIgnoreRegionsMenuItem(), [this] { ClearIgnoreRegions(); },
+                       [this] { return !Slides.IgnoreRegions.isEmpty() || IgnoreRegionsEditing(); },
+                       false});
+    entries.push_back(
+        {UserTexts::SlideOptionsMenuItem(), [this] { ShowSlideOptions(); }, {}, true});
+    // Commands added from outside the frame (a run's PDF, ...) follow in the order added.
+    entries.insert(entries.end(), extraMenuEntries_.begin(), extraMenuEntries_.end());
+    return entries;
+}
+
+void TForm1::AddStripMenuEntry(StripMenuEntry entry) {
+    extraMenuEntries_.push_back(std::move(entry));
+}
+
+void TForm1::ShowStripMenu(const QPoint &globalPosition) {
+    ShowStripContextMenu(this, StripMenuEntries(), globalPosition);
+}

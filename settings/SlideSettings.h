@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+#include <QString>
+
+class TIniFile;
+
+// The slide-saving options, kept in a section of their own beside the frame's settings, read and
+// written by the same rules. A key is written only when it differs from its default or the file
+// already holds it, so a copy that never touches these options keeps its settings file as it was.
+struct SlideSettings {
+    // Parts of the frame's inside that the near-duplicate test leaves out, in logical pixels from
+    // the client area's top-left corner, so they follow the frame when it moves.
+    QList<QRect> IgnoreRegions;
+    // Keep a changed picture of a continuous run only once it has stayed the same for SettleTicks
+    // further ticks.
+    bool WaitUntilSettled = false;
+    int SettleTicks = 3;
+    // Write a record of every kept picture beside the pictures of a continuous run.
+    bool WriteRunRecord = false;
+
+    static constexpr int MaxIgnoreRegions = 32;
+    static constexpr int MinSettleTicks = 1;
+    static constexpr int MaxSettleTicks = 100;
+
+    // SettleTicks within the range the options dialog offers.
+    int BoundedSettleTicks() const;
+};
+
+QString SlideSettingsSection();
+
+// Reads the section; an absent or unreadable key keeps the member as it is. Regions that are not
+// four integers with a positive width and height are left out.
+void ReadSlideSettings(SlideSettings &settings, const TIniFile &ini);
+void WriteSlideSettings(const SlideSettings &settings, TIniFile &ini);
+
+// "x,y,w,h;x,y,w,h" and back.
+QString IgnoreRegionsText(const QList<QRect> &regions);
+QList<QRect> IgnoreRegionsFromText(const QString &text);

@@ -1,0 +1,199 @@
+// Slide saving in the frame's continuous run: ignored regions, waiting until a picture settles,
+// the run's record, and the strip's context menu that reaches them.
+#include "support/SeriesRunFixture.h"
+
+#include "support/FolderHelpers.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SlideRunTest : public SeriesRunFixture {
+protected:
+    QStringList Pictures() const {
+        return QDir(series).entryList({"*.png"}, QDir::Files, QDir::Name);
+    }
+    QRgb SavedColour(const QString &name) const {
+        return QImage(series + name).pixel(0, 0) & 0xffffff;
+    }
+    // Runs one tick per colour in steps, the whole screen showing that colour.
+    void TicksShowing(const std::vector<QRgb> &steps) {
+        for (QRgb colour : steps) {
+            fakes.screen.onGrab = [this, colour] { fakes.screen.screen.fill(colour); };
+            Tick(500);
+        }
+    }
+    void SetUp() override {
+        SeriesRunFixture::SetUp();
+        frame.SaveSeriesCaptureToSubDir = false;
+        frame.AutoSaveIntarval = 500;
+    }
+};
+
+TEST_F(SlideRunTest, AChangeInsideAnIgnoredRegionKeepsNoNewPicture) {
+    // A clock in the capture's top-left corner ticks at every grab; the rest stands still.
+    fakes.screen.screen.fill(qRgb(20, 40, 60));
+    fakes.screen.onGrab = [this] {
+        const QPoint corner = fakes.screen.grabs.back().topLeft();
+        fakes.screen.screen.fill(qRgb(20, 40, 60));
+        QPainter(&fakes.screen.screen)
+            .fillRect(QRect(corner + QPoint(20, 20), QSize(30, 15)), QColor(shade++ % 256, 0, 0));
+    };
+    struct Case {
+        const char *name;
+        QList<QRect> ignored;
+        int pictures;
+    };
+    const Case cases[] = {
+        {"nothing ignored: every tick is new", {}, 5},
+        {"the clock ignored: the first picture only", {QRect(10, 10, 60, 40)}, 1},
+        {"a region beside the clock hides nothing", {QRect(100, 10, 60, 40)}, 5},
+    };
+    for (const Case &c : cases) {
+        for (const QString &name : Pictures())
+            QFile::remove(series + name);
+        frame.PrevImage = QImage();
+        frame.SetIgnoreRegions(c.ignored);
+        frame.ToolButton5Click(nullptr);
+        for (int i = 0; i < 5; ++i)
+            Tick(500);
+        frame.ToolButton5Click(nullptr);
+        EXPECT_EQ(Pictures().size(), c.pictures) << c.name;
+    }
+}
+
+TEST_F(SlideRunTest, ASlideBuiltInStepsIsKeptOnceFinishedAndARunEndingMidChangeKeepsItsLast) {
+    frame.Slides.WaitUntilSettled = true;
+    frame.Slides.SettleTicks = 3;
+    frame.Slides.WriteRunRecord = true;
+    const QRgb step1 = 0x101010, step2 = 0x202020, step3 = 0x303030;
+    frame.ToolButton5Click(nullptr);
+    TicksShowing({step1, step2, step3, step3, step3});
+    EXPECT_TRUE(Pictures().isEmpty()) << "kept before it settled";
+    TicksShowing({step3});
+    ASSERT_EQ(Pictures().size(), 1);
+    EXPECT_EQ(SavedColour(Pictures()[0]), step3);
+    TicksShowing({step3, step3});
+    EXPECT_EQ(Pictures().size(), 1);
+    // Stopped while the next slide is still changing: its last picture is kept.
+    TicksShowing({0x404040, 0x505050});
+    EXPECT_EQ(Pictures().size(), 1);
+    fakes.clock.Advance(1);
+    frame.ToolButton5Click(nullptr);
+    ASSERT_EQ(Pictures().size(), 2);
+    EXPECT_EQ(SavedColour(Pictures()[1]), 0x505050u);
+    EXPECT_EQ(frame.PrevImage.pixel(0, 0) & 0xffffff, 0x505050u);
+    // The record lists both, each with its similarity to the picture kept before it.
+    const QList<QByteArray> lines = Contents(series + "tessora-run.csv").trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "file,captured,similarity,x,y,width,height");
+    EXPECT_TRUE(lines[1].startsWith(Pictures()[0].toUtf8() + ",")) << lines[1].toStdString();
+    EXPECT_EQ(lines[1].split(',')[2], "1"); // against the empty reference
+    EXPECT_EQ(lines[2].split(',')[2], "1");
+    const QRect area = fakes.screen.grabs.back();
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral(",%1,%2,%3,%4")
+                                      .arg(area.x())
+                                      .arg(area.y())
+                                      .arg(area.width())
+                                      .arg(area.height())
+                                      .toUtf8()));
+    // A new run waits afresh: nothing is left over from the last.
+    frame.ToolButton5Click(nullptr);
+    TicksShowing({0x606060});
+    frame.ToolButton5Click(nullptr);
+    EXPECT_EQ(Pictures().size(), 3);
+}
+
+TEST_F(SlideRunTest, WithoutTheSimilarityTestEveryTickIsKeptAndNothingWaits) {
+    frame.NotSaveSimilarImage = false;
+    frame.Slides.WaitUntilSettled = true;
+    frame.ToolButton5Click(nullptr);
+    TicksShowing({0x101010, 0x101010, 0x101010});
+    EXPECT_EQ(Pictures().size(), 3);
+    frame.ToolButton5Click(nullptr);
+    EXPECT_EQ(Pictures().size(), 3);
+    EXPECT_FALSE(QFile::exists(series + "tessora-run.csv"));
+}
+
+// Presses the right button on the strip, optionally moves, releases, optionally presses and
+// drags once more at once; returns the items of the menu if one opened (it is closed at once).
+QStringList RightClickOnStrip(TForm1 &frame, QPoint moveBy, QPoint thenDragBy = {}) {
+    QWidget *strip = frame.Panel3;
+    const QPoint at(5, 5);
+    const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButton button,
+                          Qt::MouseButtons buttons) {
+        QMouseEvent event(type, local, strip->mapToGlobal(local), button, buttons, {});
+        QCoreApplication::sendEvent(strip, &event);
+    };
+    QStringList items;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions())
+                if (!action->isSeparator())
+                    items << action->text() + (action->isEnabled() ? "" : " (off)");
+            menu->close();
+        }
+    });
+    closer.start(10);
+    send(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+    if (!moveBy.isNull())
+        send(QEvent::MouseMove, at + moveBy, Qt::NoButton, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, at + moveBy, Qt::RightButton, Qt::NoButton);
+    if (!thenDragBy.isNull()) {
+        // The second press of a double click that drags.
+        send(QEvent::MouseButtonDblClick, at, Qt::RightButton, Qt::RightButton);
+        send(QEvent::MouseMove, at + thenDragBy, Qt::NoButton, Qt::RightButton);
+        send(QEvent::MouseButtonRelease, at + thenDragBy, Qt::RightButton, Qt::NoButton);
+    }
+    QTest::qWait(QApplication::doubleClickInterval() + 300);
+    return items;
+}
+
+TEST_F(SlideRunTest, ARightClickWithoutMovementOpensTheStripMenuAndADragStillMoves) {
+    frame.AddStripMenuEntry({QStringLiteral("extra"), [] {}, {}, true});
+    EXPECT_EQ(RightClickOnStrip(frame, {}),
+              (QStringList{"無視する領域を設定…", "無視する領域をすべて消去 (off)",
+                           "スライド保存のオプション…", "extra"}));
+    QPoint before = frame.pos();
+    EXPECT_TRUE(RightClickOnStrip(frame, QPoint(30, 20)).isEmpty());
+    EXPECT_EQ(frame.pos(), before + QPoint(30, 20));
+    // A click and at once a drag of the same button: the drag, no menu.
+    before = frame.pos();
+    EXPECT_TRUE(RightClickOnStrip(frame, {}, QPoint(-20, 10)).isEmpty());
+    EXPECT_EQ(frame.pos(), before + QPoint(-20, 10));
+}
+
+TEST_F(SlideRunTest, EditingTakesTheInsideAndNothingIsCapturedUntilItEnds) {
+    frame.SetIgnoreRegions({QRect(1, 2, 30, 40)});
+    frame.BeginIgnoreRegionEditing();
+    ASSERT_TRUE(frame.IgnoreRegionsEditing());
+    EXPECT_TRUE(frame.mask().contains(frame.ClientRect().center()));
+    const auto grabs = fakes.screen.grabs.size();
+    frame.ToolButton5Click(nullptr);
+    Tick(500);
+    EXPECT_EQ(fakes.screen.grabs.size(), grabs);
+    EXPECT_TRUE(Pictures().isEmpty());
+    // Esc ends it; the regions drawn meanwhile stay.
+    auto *editor = frame.findChild<QWidget *>("IgnoreRegionEditor");
+    QTest::mousePress(editor, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(editor, QPoint(160, 130));
+    QTest::mouseRelease(editor, Qt::LeftButton, {}, QPoint(160, 130));
+    QTest::mouseClick(editor, Qt::RightButton, {}, QPoint(10, 10)); // removes the first
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(frame.IgnoreRegionsEditing());
+    EXPECT_FALSE(frame.mask().contains(frame.ClientRect().center()));
+    EXPECT_EQ(frame.Slides.IgnoreRegions, QList<QRect>{QRect(100, 100, 61, 31)});
+    Tick(500);
+    EXPECT_EQ(Pictures().size(), 1);
+    frame.ClearIgnoreRegions();
+    EXPECT_TRUE(frame.Slides.IgnoreRegions.isEmpty());
+}
+
+} // namespace

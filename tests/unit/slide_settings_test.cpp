@@ -1,0 +1,102 @@
+// The slide options live in their own section of the settings file, by the same reading rules;
+// a copy that never changes them leaves the file as it was.
+#include "settings/IniFile.h"
+#include "settings/SlideSettings.h"
+#include "support/FolderHelpers.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SlideSettingsTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path = dir.filePath("tessora.ini");
+
+    void WriteFile(const QByteArray &bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    SlideSettings ReadBack() {
+        SlideSettings settings;
+        ReadSlideSettings(settings, TIniFile(path));
+        return settings;
+    }
+    void Write(const SlideSettings &settings) {
+        TIniFile ini(path);
+        WriteSlideSettings(settings, ini);
+        ini.UpdateFile();
+    }
+};
+
+TEST_F(SlideSettingsTest, RegionsText) {
+    struct Case {
+        const char *text;
+        QList<QRect> regions;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"10,20,30,40", {QRect(10, 20, 30, 40)}},
+        {"1,2,3,4;5,6,7,8", {QRect(1, 2, 3, 4), QRect(5, 6, 7, 8)}},
+        // Malformed entries are left out, the good ones kept.
+        {"1,2,3;x,2,3,4;5,6,0,8;5,6,7,-1;-3, 4 ,5,6;", {QRect(-3, 4, 5, 6)}},
+        {"0x10,2,3,4", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IgnoreRegionsFromText(QString::fromLatin1(c.text)), c.regions) << c.text;
+    const QList<QRect> two = {QRect(1, 2, 3, 4), QRect(-5, 6, 700, 80)};
+    EXPECT_EQ(IgnoreRegionsFromText(IgnoreRegionsText(two)), two);
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many << QStringLiteral("%1,0,5,5").arg(i);
+    EXPECT_EQ(IgnoreRegionsFromText(many.join(';')).size(), SlideSettings::MaxIgnoreRegions);
+}
+
+TEST_F(SlideSettingsTest, DefaultsAreNotWrittenIntoAFileThatHasNone) {
+    const QByteArray original = "[Capture]\r\nSaveImgFormat=1\r\n";
+    WriteFile(original);
+    Write(SlideSettings());
+    EXPECT_EQ(Contents(path), original);
+}
+
+TEST_F(SlideSettingsTest, ChangedValuesAreWrittenInTheirSectionAndReadBack) {
+    WriteFile("[Capture]\nSaveImgFormat=1\n");
+    SlideSettings changed;
+    changed.IgnoreRegions = {QRect(10, 20, 30, 40), QRect(1, 1, 5, 5)};
+    changed.WaitUntilSettled = true;
+    changed.SettleTicks = 5;
+    changed.WriteRunRecord = true;
+    Write(changed);
+    EXPECT_EQ(Contents(path), "[Capture]\nSaveImgFormat=1\n[Slides]\n"
+                              "IgnoreRegions=10,20,30,40;1,1,5,5\nWaitUntilSettled=1\n"
+                              "SettleTicks=5\nWriteRunRecord=1\n");
+    const SlideSettings read = ReadBack();
+    EXPECT_EQ(read.IgnoreRegions, changed.IgnoreRegions);
+    EXPECT_TRUE(read.WaitUntilSettled);
+    EXPECT_EQ(read.SettleTicks, 5);
+    EXPECT_TRUE(read.WriteRunRecord);
+    // Back to the defaults: the keys already there are rewritten, not left stale.
+    Write(SlideSettings());
+    EXPECT_EQ(Contents(path),
+              "[Capture]\nSaveImgFormat=1\n[Slides]\n"
+              "IgnoreRegions=\nWaitUntilSettled=0\nSettleTicks=3\nWriteRunRecord=0\n");
+}
+
+TEST_F(SlideSettingsTest, ValuesAreReadByTheSettingsFileRules) {
+    WriteFile("[slides]\n SettleTicks = 0x0A \nWaitUntilSettled=2\nWriteRunRecord=yes\n"
+              "IgnoreRegions=\"4,5,6,7\"\n");
+    const SlideSettings read = ReadBack();
+    EXPECT_EQ(read.SettleTicks, 10);
+    EXPECT_TRUE(read.WaitUntilSettled);
+    EXPECT_FALSE(read.WriteRunRecord); // not an integer: the default
+    EXPECT_EQ(read.IgnoreRegions, QList<QRect>{QRect(4, 5, 6, 7)});
+    SlideSettings outOfRange;
+    for (const auto &[ticks, bounded] : {std::pair{0, 1}, {-4, 1}, {7, 7}, {1000, 100}}) {
+        outOfRange.SettleTicks = ticks;
+        EXPECT_EQ(outOfRange.BoundedSettleTicks(), bounded) << ticks;
+    }
+}
+
+} // namespace
