@@ -10,8 +10,9 @@
 class ScreenGrabber {
 public:
     virtual ~ScreenGrabber() = default;
-    // A picture of rect's size in QImage::Format_RGB32 holding the screen under rect. Pixels
-    // outside the screen are white. A screen that cannot be read raises EScreenUnreadable, a read
+    // A picture in QImage::Format_RGB32 holding the screen under rect, of rect's size (larger by
+    // the layout's scale where the screen has more pixels than the root window, as a scaled
+    // Wayland layout under XWayland). Pixels outside the screen are white. A screen that cannot be read raises EScreenUnreadable, a read
     // that failed EPlatformError: a picture that does not show the screen must never be saved as
     // if it did.
     virtual QImage Grab(const QRect &deviceRect) = 0;
