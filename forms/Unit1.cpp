@@ -1,17 +1,17 @@
 #include "forms/Unit1.h"
 
+#include "core/AppTitle.h"
 #include "core/UserTexts.h"
 #include "forms/Unit2.h"
 #include "forms/Unit4.h"
-#include "platform/AppTitle.h"
-#include "platform/Application.h"
-#include "platform/BindClick.h"
 #include "platform/ClipboardReader.h"
-#include "platform/HandlerGuard.h"
-#include "platform/ImageList.h"
-#include "platform/Timer.h"
 #include "platform/WindowManager.h"
 #include "platform/WindowSystemView.h"
+#include "platform/controls/Application.h"
+#include "platform/controls/BindClick.h"
+#include "platform/controls/HandlerGuard.h"
+#include "platform/controls/ImageList.h"
+#include "platform/controls/Timer.h"
 
 #include <QScreen>
 #include <QWindowStateChangeEvent>

@@ -2,8 +2,8 @@
 
 #include "platform/ClipboardReader.h"
 #include "platform/Services.h"
-#include "platform/SingleBoxMessages.h"
 #include "platform/WindowMessages.h"
+#include "platform/qt/SingleBoxMessages.h"
 #include "settings/FrameSettings.h"
 #include "ui_Unit1.h"
 

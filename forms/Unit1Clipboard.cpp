@@ -9,7 +9,7 @@
 #include "platform/ClipboardChain.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Clock.h"
-#include "platform/HandlerGuard.h"
+#include "platform/controls/HandlerGuard.h"
 #include "settings/PathHelpers.h"
 
 #include <QPainter>

@@ -8,7 +8,7 @@
 #include "forms/Unit4.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
-#include "platform/Timer.h"
+#include "platform/controls/Timer.h"
 #include "settings/PathHelpers.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
-#include "platform/Timer.h"
+#include "platform/controls/Timer.h"
 #include "settings/PathHelpers.h"
 
 void TForm1::ToolButton1Click(QObject *) {

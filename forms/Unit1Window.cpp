@@ -2,8 +2,8 @@
 // the layout of the strip and snapping to the work area's edges.
 #include "forms/Unit1.h"
 
-#include "platform/Application.h"
 #include "platform/WindowManager.h"
+#include "platform/controls/Application.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>

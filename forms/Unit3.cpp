@@ -1,11 +1,11 @@
 #include "forms/Unit3.h"
 
+#include "core/AppTitle.h"
+#include "core/AppVersion.h"
 #include "forms/Unit1.h"
-#include "platform/AppTitle.h"
-#include "platform/AppVersion.h"
-#include "platform/ImageList.h"
-#include "platform/MainFormCenter.h"
-#include "platform/UiFont.h"
+#include "platform/controls/ImageList.h"
+#include "platform/controls/MainFormCenter.h"
+#include "platform/qt/UiFont.h"
 
 #include <QCloseEvent>
 

@@ -1,10 +1,10 @@
 #include "forms/Unit4.h"
 
 #include "forms/Unit1.h"
-#include "platform/BindClick.h"
-#include "platform/ImageList.h"
-#include "platform/MainFormCenter.h"
 #include "platform/TornOffToolbar.h"
+#include "platform/controls/BindClick.h"
+#include "platform/controls/ImageList.h"
+#include "platform/controls/MainFormCenter.h"
 
 #include <QCloseEvent>
 #include <QTimer>

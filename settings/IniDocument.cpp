@@ -1,6 +1,6 @@
 #include "settings/IniDocument.h"
 
-#include "platform/FileNameCodec.h"
+#include "platform/qt/FileNameCodec.h"
 
 #include <QtEndian>
 #include <algorithm>

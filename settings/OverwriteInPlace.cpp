@@ -1,6 +1,6 @@
 #include "settings/OverwriteInPlace.h"
 
-#include "platform/FileNameCodec.h"
+#include "platform/qt/FileNameCodec.h"
 
 #include <QFile>
 #include <algorithm>

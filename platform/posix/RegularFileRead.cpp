@@ -1,6 +1,6 @@
 #include "platform/RegularFileRead.h"
 
-#include "platform/FileNameCodec.h"
+#include "platform/qt/FileNameCodec.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "platform/SafeFileWrite.h"
 
 #include "core/PlatformError.h"
-#include "platform/FileNameCodec.h"
+#include "platform/qt/FileNameCodec.h"
 
 #include <QFile>
 #include <QRandomGenerator>

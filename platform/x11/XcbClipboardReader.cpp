@@ -3,9 +3,9 @@
 // gets a fixed time; what comes of it is handed back to the GUI thread.
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
-#include "platform/ClipboardFormats.h"
 #include "platform/ClipboardReader.h"
-#include "platform/PictureDecoder.h"
+#include "platform/qt/ClipboardFormats.h"
+#include "platform/qt/PictureDecoder.h"
 #include "platform/x11/XcbSelectionTransfer.h"
 
 #include <QImageReader>

@@ -3,7 +3,7 @@
 // tells, or raise the program's error; never crash, hang or read outside the bytes. Built by
 // scripts/fuzz only.
 #include "core/PlatformError.h"
-#include "platform/PictureDecoder.h"
+#include "platform/qt/PictureDecoder.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 
 #include "support/FormFixture.h"
 
-#include "platform/Timer.h"
+#include "platform/controls/Timer.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // folder can be made.
 #include "support/SeriesRunFixture.h"
 
-#include "platform/Timer.h"
+#include "platform/controls/Timer.h"
 
 #include <QDirIterator>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "support/FolderHelpers.h"
 #include "support/FormFixture.h"
 
-#include "platform/FileNameCodec.h"
-#include "platform/Timer.h"
+#include "platform/controls/Timer.h"
+#include "platform/qt/FileNameCodec.h"
 
 #include <QFileInfo>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "platform/ImageList.h"
+#include "platform/controls/ImageList.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "settings/PathHelpers.h"
 
-#include "platform/FileNameCodec.h"
+#include "platform/qt/FileNameCodec.h"
 #include "support/FolderHelpers.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "core/PlatformError.h"
-#include "platform/PictureDecoder.h"
+#include "platform/qt/PictureDecoder.h"
 #include "support/QtPrinters.h"
 
 #include <QBuffer>

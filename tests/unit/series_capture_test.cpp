@@ -1,6 +1,6 @@
 #include "support/SeriesRunFixture.h"
 
-#include "platform/Timer.h"
+#include "platform/controls/Timer.h"
 
 #include <QTest>
 #include <csignal>

@@ -3,8 +3,8 @@
 
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
-#include "platform/NumberBox.h"
-#include "platform/Timer.h"
+#include "platform/controls/NumberBox.h"
+#include "platform/controls/Timer.h"
 #include "settings/PathHelpers.h"
 
 #include <QClipboard>

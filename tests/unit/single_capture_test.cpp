@@ -1,6 +1,6 @@
 #include "support/FormFixture.h"
 
-#include "platform/Timer.h"
+#include "platform/controls/Timer.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

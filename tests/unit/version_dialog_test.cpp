@@ -1,8 +1,8 @@
 #include "support/FormFixture.h"
 #include "support/QtPrinters.h"
 
+#include "core/AppVersion.h"
 #include "forms/Unit3.h"
-#include "platform/AppVersion.h"
 
 #include <QScreen>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "platform/NoLineBreaksValidator.h"
+#include "platform/qt/NoLineBreaksValidator.h"
 
 #include <algorithm>
 

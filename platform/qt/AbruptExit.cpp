@@ -1,4 +1,4 @@
-#include "platform/AbruptExit.h"
+#include "platform/qt/AbruptExit.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "platform/PictureDecoder.h"
+#include "platform/qt/PictureDecoder.h"
 
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
-#include "platform/PictureCutShort.h"
+#include "platform/qt/PictureCutShort.h"
 
 #include <QBuffer>
 #include <QImageIOHandler>

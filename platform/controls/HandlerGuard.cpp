@@ -1,4 +1,4 @@
-#include "platform/HandlerGuard.h"
+#include "platform/controls/HandlerGuard.h"
 
 #include "core/PlatformError.h"
 #include "platform/MessageService.h"

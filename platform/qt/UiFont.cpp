@@ -1,4 +1,4 @@
-#include "platform/UiFont.h"
+#include "platform/qt/UiFont.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "platform/WaylandSession.h"
+#include "platform/qt/WaylandSession.h"
 
 #include "core/UserTexts.h"
 #include "platform/MessageService.h"

@@ -1,4 +1,4 @@
-#include "platform/Timer.h"
+#include "platform/controls/Timer.h"
 
 TTimer::TTimer(QObject *parent) : QObject(parent) {
     timer_.setTimerType(Qt::PreciseTimer);

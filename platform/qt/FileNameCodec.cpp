@@ -1,4 +1,4 @@
-#include "platform/FileNameCodec.h"
+#include "platform/qt/FileNameCodec.h"
 
 namespace {
 

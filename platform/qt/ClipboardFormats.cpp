@@ -1,4 +1,4 @@
-#include "platform/ClipboardFormats.h"
+#include "platform/qt/ClipboardFormats.h"
 
 namespace {
 // The formats in which programs offer pictures, best first.

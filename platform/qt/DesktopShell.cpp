@@ -1,6 +1,6 @@
 #include "platform/Shell.h"
 
-#include "platform/FileNameCodec.h"
+#include "platform/qt/FileNameCodec.h"
 
 #include <QDesktopServices>
 #include <QUrl>

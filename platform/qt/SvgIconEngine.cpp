@@ -1,4 +1,4 @@
-#include "platform/SvgIconEngine.h"
+#include "platform/qt/SvgIconEngine.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "platform/NumberBox.h"
+#include "platform/controls/NumberBox.h"
 
 #include <QKeyEvent>
 

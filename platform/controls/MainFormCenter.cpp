@@ -1,4 +1,4 @@
-#include "platform/MainFormCenter.h"
+#include "platform/controls/MainFormCenter.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,6 +1,7 @@
-// On X11 there is no chain of viewers: every program watches the CLIPBOARD selection itself
-// (XFixes selection events, which Qt turns into QClipboard::dataChanged). The frame is the only
-// viewer; each change reaches it as WM_DRAWCLIPBOARD and it has no next viewer.
+// A chain of one viewer, fed by Qt's own notice of clipboard changes. Where the window system has
+// no chain of viewers (X11: every program watches the CLIPBOARD selection itself, through XFixes
+// selection events that Qt turns into QClipboard::changed), the frame is the only viewer; each
+// change reaches it as WM_DRAWCLIPBOARD and it has no next viewer.
 #include "platform/ClipboardChain.h"
 
 #include <QClipboard>
@@ -9,9 +10,9 @@
 
 namespace {
 
-class X11ClipboardChain final : public ClipboardChain {
+class SingleViewerClipboardChain final : public ClipboardChain {
 public:
-    ~X11ClipboardChain() override { QObject::disconnect(connection_); }
+    ~SingleViewerClipboardChain() override { QObject::disconnect(connection_); }
 
     HWND SetClipboardViewer(HWND viewer) override {
         const HWND previous = head_;
@@ -48,5 +49,5 @@ private:
 } // namespace
 
 std::unique_ptr<ClipboardChain> CreateClipboardChain() {
-    return std::make_unique<X11ClipboardChain>();
+    return std::make_unique<SingleViewerClipboardChain>();
 }

@@ -1,6 +1,6 @@
-#include "platform/ImageList.h"
+#include "platform/controls/ImageList.h"
 
-#include "platform/SvgIconEngine.h"
+#include "platform/qt/SvgIconEngine.h"
 
 #include <QGuiApplication>
 #include <QList>

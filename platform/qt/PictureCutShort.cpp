@@ -1,4 +1,4 @@
-#include "platform/PictureCutShort.h"
+#include "platform/qt/PictureCutShort.h"
 
 #include <QtEndian>
 #include <algorithm>

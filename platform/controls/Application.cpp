@@ -1,4 +1,4 @@
-#include "platform/Application.h"
+#include "platform/controls/Application.h"
 
 #include "platform/MessageService.h"
 #include "platform/WindowManager.h"

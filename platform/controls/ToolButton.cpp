@@ -1,6 +1,6 @@
-#include "platform/ToolButton.h"
+#include "platform/controls/ToolButton.h"
 
-#include "platform/ImageList.h"
+#include "platform/controls/ImageList.h"
 
 TToolButton::TToolButton(QWidget *parent) : QToolButton(parent) {
     setAutoRaise(true);

@@ -1,4 +1,4 @@
-#include "platform/AppTitle.h"
+#include "core/AppTitle.h"
 #include "platform/MessageService.h"
 
 #include <QApplication>
