@@ -2,7 +2,7 @@
 
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
-#include "platform/FileNameCodec.h"
+#include "platform/qt/FileNameCodec.h"
 
 #include <QByteArray>
 #include <cerrno>

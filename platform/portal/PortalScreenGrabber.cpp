@@ -31,3 +31,7 @@ void PortalScreenGrabber::SyncWithWindowSystem() {
 std::optional<QPoint> PortalScreenGrabber::WindowOrigin(WId window) {
     return windows_.WindowOrigin(window);
 }
+
+bool ScreenReadableInWaylandSession() {
+    return PortalScreenshotAvailable();
+}

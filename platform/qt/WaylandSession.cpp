@@ -2,7 +2,7 @@
 
 #include "core/UserTexts.h"
 #include "platform/MessageService.h"
-#include "platform/portal/PortalScreenshot.h"
+#include "platform/ScreenGrabber.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -35,7 +35,7 @@ void NoticeWaylandSessionOnceRunning(MessageService &messages) {
     // Asking the bus may start the portal, which takes seconds: the frame is usable meanwhile,
     // and the portal is ready by the first capture.
     auto portal = std::make_shared<std::atomic<bool>>(false);
-    QThread *probe = QThread::create([portal] { *portal = PortalScreenshotAvailable(); });
+    QThread *probe = QThread::create([portal] { *portal = ScreenReadableInWaylandSession(); });
     QObject::connect(probe, &QThread::finished, qApp, [probe, portal, &messages] {
         probe->deleteLater();
         if (!*portal)
