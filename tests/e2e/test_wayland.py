@@ -322,6 +322,18 @@ class WithPortal(SwaySession):
         self.assertIsNone(proc.poll())
         self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
 
+    def test_a_capture_with_the_strip_holds_the_desktop_beneath_the_strip(self):
+        proc, shots = self.start_program("IncldCntrlArea_SnglCapture=1\n")
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        x, y, w, h = wait_for(lambda: self.settled(frame), what="the frame to settle")
+        self.click_button(frame, 1)
+        saved = wait_for(lambda: self.pictures(shots), timeout=30, what="the capture")
+        left, top = x + FRAME_INSET, y + FRAME_INSET
+        with Image.open(saved[0]) as picture, Image.open(self.sway.pictures[0]) as desktop:
+            beneath = desktop.convert("RGB").crop((left, top, x + w - FRAME_INSET, y + h - FRAME_INSET))
+            self.assertEqual(max_difference(picture.convert("RGB"), beneath), 0)
+        self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
+
     def test_a_picture_a_wayland_program_copies_is_saved_through_xwaylands_clipboard_bridge(self):
         proc, shots = self.start_program()
         frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
