@@ -243,7 +243,13 @@ class WithPortal(SwaySession):
         super().setUpClass()
 
     def setUp(self):
+        # The desktop alone, whatever an earlier test showed: the windows of a program just ended
+        # leave the screen some time later.
         self.sway.show_desktop(0)
+        with Image.open(self.sway.pictures[0]) as picture:
+            desktop = picture.convert("RGB")
+        wait_for(lambda: max_difference(self.sway.grim(0, 0, *SCREEN), desktop) == 0, timeout=30,
+                 what="the desktop alone on the screen")
 
     def assert_same_as_grim(self, path, x, y, w, h):
         with Image.open(path) as saved:
