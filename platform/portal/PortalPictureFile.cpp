@@ -15,7 +15,7 @@ namespace {
 // A PNG of the largest layouts (several 8K outputs) stays far below this.
 constexpr qint64 kMaxPictureFileSize = qint64(1) << 30;
 
-// Files the portal writes just before it answers; a second covers clocks of coarse files systems.
+// Files the portal writes just before it answers; a second covers clocks of coarse file systems.
 constexpr qint64 kFreshnessSlackMs = 1000;
 
 struct CloseOnExit {
