@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 // Every text the program shows in a message box, a hint or on its error output, in one place so
@@ -117,10 +118,49 @@ inline QString WaylandSessionNotice() {
     return QStringLiteral(
         "Wayland のセッションで起動しました。\n\n"
         "Wayland では、X11 のプログラム (XWayland 上で動くこのプログラム) は他のウィンドウや"
-        "デスクトップの画面を読み取れません。そのため、単体キャプチャと連続キャプチャは画像を"
-        "保存できません (押すとその旨を表示し、真っ黒な画像は保存しません)。\n\n"
-        "画面を保存するには、X11 のセッション (ログイン画面で「Xorg」などを選択) "
-        "で起動してください。");
+        "デスクトップの画面を直接読み取れないため、画面はデスクトップポータル "
+        "(xdg-desktop-portal) のスクリーンショット機能で取り込みます。このセッションでは"
+        "ポータルが応答しないため、単体キャプチャと連続キャプチャは画像を保存できません "
+        "(押すとその旨を表示し、真っ黒な画像は保存しません)。\n\n"
+        "xdg-desktop-portal とデスクトップに合うバックエンド (GNOME は "
+        "xdg-desktop-portal-gnome、KDE Plasma は xdg-desktop-portal-kde、sway などは "
+        "xdg-desktop-portal-wlr) を入れるか、X11 のセッション (ログイン画面で「Xorg」などを"
+        "選択) で起動してください。");
+}
+inline QString ScreenUnderWaylandWithoutPortal() {
+    return QStringLiteral("Wayland のセッションでは、画面の取り込みにデスクトップポータル "
+                          "(xdg-desktop-portal) のスクリーンショット機能が必要ですが、応答が"
+                          "ありません。XWayland から直接読み取ると真っ黒な画像になるため、"
+                          "画像は保存しませんでした。");
+}
+inline QString PortalScreenshotRefused() {
+    return QStringLiteral("デスクトップポータルが画面の取り込みを拒否しました (許可されて"
+                          "いないか、取り消されました)。画像は保存しませんでした。");
+}
+inline QString PortalScreenshotNoAnswer() {
+    return QStringLiteral("デスクトップポータルから時間内に画面の画像が届きませんでした。"
+                          "画像は保存しませんでした。");
+}
+inline QString PortalScreenshotFailed(const QString &detail) {
+    const QString reason = detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail);
+    return QStringLiteral("デスクトップポータルが画面の取り込みに失敗しました%1。"
+                          "画像は保存しませんでした。")
+        .arg(reason);
+}
+inline QString PortalPictureUnreadable(const QString &path) {
+    return QStringLiteral("デスクトップポータルが渡した画像 %1 を読み取れません (自分の"
+                          "ファイルでない、リンクである、または画像でない)。"
+                          "画像は保存しませんでした。")
+        .arg(path);
+}
+inline QString PortalLayoutMismatch(QSize picture, QSize root) {
+    return QStringLiteral("デスクトップポータルの画像 (%1 × %2) と X11 の画面 (%3 × %4) の"
+                          "範囲が合わないため、枠の位置を画像の上で特定できません。"
+                          "画像は保存しませんでした。")
+        .arg(picture.width())
+        .arg(picture.height())
+        .arg(root.width())
+        .arg(root.height());
 }
 
 // --- Start without a screen (error output) -----------------------------------------------------

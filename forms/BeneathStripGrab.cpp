@@ -57,8 +57,13 @@ QImage GrabBeneathStrip(ScreenGrabber &screen, const QWidget &frame, const QRect
     for (;;) {
         const bool reshaped = strip.keepsItsShape || !TopLevelStillCovers(frame, stripOnRoot);
         QImage picture = screen.Grab(area);
+        // A scaled layout gives more pixels than the strip was drawn with: looked at as drawn.
+        const QImage asDrawn =
+            picture.size() == area.size()
+                ? picture
+                : picture.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
         const StripTrace trace = FindStripTrace(
-            picture.copy(0, area.height() - stripHeight, area.width(), stripHeight), stripLook);
+            asDrawn.copy(0, area.height() - stripHeight, area.width(), stripHeight), stripLook);
         if (reshaped && trace == StripTrace::None)
             return picture;
         if (waited.elapsed() >= deadline.count()) {

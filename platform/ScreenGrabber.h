@@ -10,10 +10,11 @@
 class ScreenGrabber {
 public:
     virtual ~ScreenGrabber() = default;
-    // A picture of rect's size in QImage::Format_RGB32 holding the screen under rect. Pixels
-    // outside the screen are white. A screen that cannot be read raises EScreenUnreadable, a read
-    // that failed EPlatformError: a picture that does not show the screen must never be saved as
-    // if it did.
+    // A picture in QImage::Format_RGB32 holding the screen under rect, of rect's size (larger by
+    // the layout's scale where the screen has more pixels than the root window, as a scaled
+    // Wayland layout under XWayland). Pixels outside the screen are white. A screen that cannot be
+    // read raises EScreenUnreadable, a read that failed EPlatformError: a picture that does not
+    // show the screen must never be saved as if it did.
     virtual QImage Grab(const QRect &deviceRect) = 0;
     // Waits until the window system has carried out everything this program has asked it to draw
     // or change, so that a grab right after hiding a widget sees the screen without it.
@@ -25,3 +26,8 @@ public:
 
 // The real grabber of this platform (chosen at build time).
 std::unique_ptr<ScreenGrabber> CreateScreenGrabber();
+
+// Whether the grabber can read the screen of a Wayland session (a desktop portal offers
+// screenshots there). May start the portal, which takes seconds: not for the user interface's
+// thread.
+bool ScreenReadableInWaylandSession();

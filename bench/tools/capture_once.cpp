@@ -2,12 +2,14 @@
 // the writers by hand:
 //   capture_once --rect X,Y,W,H --format png|bmp|jpg OUTFILE
 // Grabs the rectangle of the screen on $DISPLAY with the program's grabber (pixels off the screen
-// are white) and writes exactly OUTFILE with the program's writers, atomically. No Qt application
-// object: the grabber and the writers need none, and a one-shot process should not pay for one.
+// are white) and writes exactly OUTFILE with the program's writers, atomically. In a Wayland
+// session the grabber asks the desktop portal over the session bus, which wants a Qt core
+// application object; nothing heavier (no GUI application) is made.
 #include "capture/ImageFile.h"
 #include "core/PlatformError.h"
 #include "platform/ScreenGrabber.h"
 
+#include <QCoreApplication>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -88,6 +90,7 @@ std::optional<Request> ParseArguments(int argc, char **argv, QString &problem) {
 } // namespace
 
 int main(int argc, char **argv) {
+    const QCoreApplication application(argc, argv);
     QString problem;
     const auto request = ParseArguments(argc, argv, problem);
     if (!request) {

@@ -2,9 +2,13 @@
 
 #include "core/UserTexts.h"
 #include "platform/MessageService.h"
+#include "platform/ScreenGrabber.h"
 
-#include <QTimer>
+#include <QCoreApplication>
+#include <QThread>
 #include <QtGlobal>
+#include <atomic>
+#include <memory>
 
 bool InWaylandSession() {
     return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -28,5 +32,14 @@ QString WaylandSessionNotice() {
 void NoticeWaylandSessionOnceRunning(MessageService &messages) {
     if (!InWaylandSession())
         return;
-    QTimer::singleShot(0, [&messages] { messages.ShowMessage(WaylandSessionNotice()); });
+    // Asking the bus may start the portal, which takes seconds: the frame is usable meanwhile,
+    // and the portal is ready by the first capture.
+    auto portal = std::make_shared<std::atomic<bool>>(false);
+    QThread *probe = QThread::create([portal] { *portal = ScreenReadableInWaylandSession(); });
+    QObject::connect(probe, &QThread::finished, qApp, [probe, portal, &messages] {
+        probe->deleteLater();
+        if (!*portal)
+            messages.ShowMessage(WaylandSessionNotice());
+    });
+    probe->start();
 }

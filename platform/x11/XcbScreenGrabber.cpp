@@ -103,7 +103,3 @@ void XcbScreenGrabber::Connect() {
     if (!reader_)
         throw EScreenUnreadable(UserTexts::ScreenDepthUnsupported(depth));
 }
-
-std::unique_ptr<ScreenGrabber> CreateScreenGrabber() {
-    return std::make_unique<XcbScreenGrabber>();
-}

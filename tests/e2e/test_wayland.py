@@ -1,40 +1,70 @@
 """A Wayland session: headless sway with XWayland, run as an unprivileged user (sway refuses
-root). The program starts on X11, says what cannot work there, and never saves the black
-pictures XWayland gives for the screen."""
+root). The program runs on X11 under XWayland, whose screen reads come back black, and takes
+the screen through the desktop portal's Screenshot interface where a portal answers; where none
+does, it says so and never saves the black pictures XWayland gives."""
 
 import glob
+import io
 import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
-from harness import BUTTON_HALF_WIDTH, FRAME_INSET, STRIP_HEIGHT, TESSORA_BIN, TOOLBAR_WIDTH, as_runner, give_to_runner, wait_for
+from PIL import Image
+
+from harness import (BUTTON_HALF_WIDTH, FRAME_INSET, STRIP_HEIGHT, TESSORA_BIN, TOOLBAR_LEFT, TOOLBAR_WIDTH,
+                     as_runner, give_to_runner, make_busy_picture, max_difference, wait_for)
 BUILD = os.environ.get("TESSORA_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
 CAPTURE_ONCE = os.path.join(BUILD, "bench", "capture_once")
+SCREEN = (1280, 720)
+# What the portal needs besides sway: the frontend, the wlroots backend (which shoots with grim
+# and will not start without PipeWire) and the gtk backend, the default for the permission check.
+PORTAL_PARTS = ["/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-wlr",
+                "/usr/libexec/xdg-desktop-portal-gtk", "/usr/bin/pipewire", "/usr/bin/grim",
+                "/usr/bin/dbus-run-session"]
 
 
 class Sway:
-    """Headless sway with XWayland, as the unprivileged user, in a runtime folder of its own."""
+    """Headless sway with XWayland, as the unprivileged user, in a runtime folder of its own,
+    showing a desktop picture. With portal, in a D-Bus session of its own with PipeWire, where
+    the portal starts on demand for sway's desktop. Everything runs in one process group, ended
+    as a whole."""
 
-    def __init__(self):
+    def __init__(self, portal):
         self.runtime = tempfile.mkdtemp(prefix="tessora-sway-")
         give_to_runner(self.runtime)
+        self.pictures = [os.path.join(self.runtime, f"desktop{i}.png") for i in (1, 2)]
+        for seed, path in enumerate(self.pictures):
+            make_busy_picture(path, *SCREEN, seed=seed + 11)
+            give_to_runner(path)
         config = os.path.join(self.runtime, "config")
         with open(config, "w") as f:
-            # XWayland starts with sway; the X display it gets is written down for the test.
-            f.write("xwayland enable\nexec sh -c 'echo \"$DISPLAY\" > \"$XDG_RUNTIME_DIR/display\"'\n")
+            f.write(f"xwayland enable\n"
+                    f"output HEADLESS-1 resolution {SCREEN[0]}x{SCREEN[1]}\n"
+                    f"output * bg {self.pictures[0]} center\n"
+                    # The one rule a tiling compositor needs: the frame floats where it is put.
+                    f"for_window [class=\"^Tessora$\"] floating enable\n"
+                    # The portal, started by the bus, must find this session; then the X display
+                    # XWayland got is written down for the test.
+                    "exec sh -c 'dbus-update-activation-environment WAYLAND_DISPLAY DISPLAY XDG_CURRENT_DESKTOP"
+                    " 2>/dev/null; echo \"$DISPLAY\" > \"$XDG_RUNTIME_DIR/display\"'\n")
         self.log_path = os.path.join(self.runtime, "sway.log")
         self.env = {"HOME": self.runtime, "XDG_RUNTIME_DIR": self.runtime, "PATH": "/usr/bin:/bin",
-                    "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
+                    "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1",
+                    "XDG_CURRENT_DESKTOP": "sway"}
+        command = ["sway", "-c", config]
+        if portal:
+            command = ["dbus-run-session", "--", "sh", "-c", "pipewire & exec \"$@\"", "session"] + command
         with open(self.log_path, "w") as log:
-            self.proc = subprocess.Popen(as_runner(["sway", "-c", config], self.env),
-                                         stdout=log, stderr=subprocess.STDOUT)
+            self.proc = subprocess.Popen(as_runner(command, self.env), stdout=log, stderr=subprocess.STDOUT,
+                                         start_new_session=True)
 
     def wait_ready(self, timeout=30):
-        """The X display of XWayland, or None with sway's own words when sway could not start."""
+        """The X display of XWayland, or None when sway could not start."""
         display_file = os.path.join(self.runtime, "display")
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -55,26 +85,69 @@ class Sway:
         with open(self.log_path) as f:
             return f.read().strip().splitlines()[-3:]
 
-    def session_env(self, **extra):
-        return dict(self.env, DISPLAY=self.display, WAYLAND_DISPLAY=self.wayland, XDG_SESSION_TYPE="wayland", **extra)
+    def session_env(self):
+        env = dict(self.env, DISPLAY=self.display, WAYLAND_DISPLAY=self.wayland, XDG_SESSION_TYPE="wayland")
+        bus = self.bus_address()
+        if bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = bus
+        return env
+
+    def bus_address(self):
+        """The session bus that dbus-run-session made, as sway's own environment has it."""
+        sway = subprocess.run(["pgrep", "-g", str(self.proc.pid), "-x", "sway"], capture_output=True, text=True)
+        for pid in sway.stdout.split():
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                for entry in f.read().split(b"\0"):
+                    if entry.startswith(b"DBUS_SESSION_BUS_ADDRESS="):
+                        return entry.split(b"=", 1)[1].decode()
+        return None
 
     def run(self, command, **kw):
         return subprocess.run(as_runner(command, self.session_env()), capture_output=True, text=True,
                               timeout=60, **kw)
 
+    def grim(self, x, y, w, h):
+        """The region as grim reads it from the compositor (screencopy), independently of us."""
+        png = subprocess.run(as_runner(["grim", "-g", f"{x},{y} {w}x{h}", "-"], self.session_env()),
+                             capture_output=True, timeout=60, check=True).stdout
+        return Image.open(io.BytesIO(png)).convert("RGB")
+
+    def swaymsg(self, command):
+        socket = glob.glob(os.path.join(self.runtime, "sway-ipc.*.sock"))[0]
+        result = subprocess.run(as_runner(["swaymsg", "-s", socket, command], self.session_env()),
+                                capture_output=True, text=True, timeout=60)
+        assert result.returncode == 0, result.stderr
+
+    def show_desktop(self, index):
+        self.swaymsg(f"output * bg {self.pictures[index]} center")
+
+    def root_size(self):
+        out = self.run(["xwininfo", "-root"]).stdout
+        return tuple(int(re.search(rf"{key}:\s+(\d+)", out).group(1)) for key in ("Width", "Height"))
+
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
+        try:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            self.proc.wait(timeout=10)
+        except (ProcessLookupError, subprocess.TimeoutExpired):
+            pass
+        # Whatever the session started in its group (the bus, the portal, PipeWire) ends with it.
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         self.proc.wait()
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
-class WaylandSessionTest(unittest.TestCase):
+class SwaySession(unittest.TestCase):
+    portal = False
+
     @classmethod
     def setUpClass(cls):
         if os.geteuid() != 0:
             raise unittest.SkipTest("needs root to start sway as another user")
-        cls.sway = Sway()
+        cls.sway = Sway(cls.portal)
         if not cls.sway.wait_ready():
             error = cls.sway.error()
             cls.sway.close()
@@ -88,6 +161,11 @@ class WaylandSessionTest(unittest.TestCase):
         cls.sway.close()
         shutil.rmtree(cls.dir, ignore_errors=True)
 
+    def folder(self):
+        path = tempfile.mkdtemp(dir=self.dir)
+        os.chmod(path, 0o777)
+        return path
+
     def visible_windows(self, pid):
         out = self.sway.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "^Tessora$"]).stdout
         return [int(w) for w in out.split()]
@@ -97,6 +175,37 @@ class WaylandSessionTest(unittest.TestCase):
         get = lambda key: int(re.search(rf"{key}:\s+(-?\d+)", out).group(1))
         return get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height")
 
+    def start_program(self, settings=""):
+        """The program with its pictures going into shots/; returns (process, work folder)."""
+        work = self.folder()
+        binary = os.path.join(work, "tessora")
+        shutil.copy2(TESSORA_BIN, binary)
+        shots = os.path.join(work, "shots")
+        os.mkdir(shots)
+        os.chmod(shots, 0o777)
+        with open(binary + ".ini", "w") as f:
+            f.write(f"[Capture]\nSaveDir_SnglCapture={shots}/\nSaveDir_SeriesCapture={shots}/\n"
+                    f"SaveDir_ClipboardCapture={shots}/\n{settings}")
+        os.chmod(binary + ".ini", 0o666)
+        self.log = os.path.join(work, "log.txt")
+        with open(self.log, "w") as log:
+            proc = subprocess.Popen(as_runner([binary], self.sway.session_env()), cwd=work,
+                                    stdout=log, stderr=subprocess.STDOUT)
+        self.addCleanup(lambda: (proc.kill(), proc.wait()))
+        return proc, shots
+
+    def click_button(self, frame, number):
+        x, y, w, h = self.geometry(frame)
+        button = (x + FRAME_INSET + (w - TOOLBAR_WIDTH) // 2 + TOOLBAR_LEFT[number] + BUTTON_HALF_WIDTH,
+                  y + h - FRAME_INSET - STRIP_HEIGHT // 2)
+        self.sway.run(["xdotool", "mousemove", str(button[0]), str(button[1]), "click", "1"])
+
+    @staticmethod
+    def pictures(folder):
+        return sorted(p for ext in ("png", "bmp", "jpg") for p in glob.glob(os.path.join(folder, "**", f"*.{ext}"), recursive=True))
+
+
+class WithoutPortal(SwaySession):
     def test_a_grab_of_the_screen_is_refused_and_writes_no_file(self):
         target = os.path.join(self.dir, "grab.png")
         result = self.sway.run([CAPTURE_ONCE, "--rect", "0,0,640,480", "--format", "png", target])
@@ -105,19 +214,7 @@ class WaylandSessionTest(unittest.TestCase):
         self.assertFalse(os.path.exists(target))
 
     def test_the_program_runs_on_x11_says_why_and_never_saves_a_black_picture(self):
-        work = tempfile.mkdtemp(dir=self.dir)
-        os.chmod(work, 0o777)
-        binary = os.path.join(work, "tessora")
-        shutil.copy2(TESSORA_BIN, binary)
-        shots = os.path.join(work, "shots")
-        os.mkdir(shots)
-        os.chmod(shots, 0o777)
-        with open(binary + ".ini", "w") as f:
-            f.write(f"[Capture]\nSaveDir_SnglCapture={shots}/\nSaveDir_SeriesCapture={shots}/\n")
-        os.chmod(binary + ".ini", 0o666)
-        proc = subprocess.Popen(as_runner([binary], self.sway.session_env()), cwd=work,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (proc.kill(), proc.wait()))
+        proc, shots = self.start_program()
         # An X11 window on XWayland (a native Wayland window would be invisible to the X server),
         # and the notice box over it.
         windows = wait_for(lambda: len(w := self.visible_windows(proc.pid)) >= 2 and w, timeout=30,
@@ -129,14 +226,146 @@ class WaylandSessionTest(unittest.TestCase):
         self.sway.run(["xdotool", "windowactivate", "--sync", str(notice[0]), "key", "Return"])
         wait_for(lambda: self.visible_windows(proc.pid) == [frame], what="the notice to close")
         # The single-capture button: an error box instead of a black picture.
-        x, y, w, h = self.geometry(frame)
-        button = (x + FRAME_INSET + (w - TOOLBAR_WIDTH) // 2 + BUTTON_HALF_WIDTH,
-                  y + h - FRAME_INSET - STRIP_HEIGHT // 2)
-        self.sway.run(["xdotool", "mousemove", str(button[0]), str(button[1]), "click", "1"])
+        self.click_button(frame, 1)
         wait_for(lambda: len(self.visible_windows(proc.pid)) == 2, what="the error box")
-        pictures = [p for ext in ("png", "bmp", "jpg") for p in glob.glob(os.path.join(work, "**", f"*.{ext}"), recursive=True)]
-        self.assertEqual(pictures, [])
+        self.assertEqual(self.pictures(os.path.dirname(shots)), [])
         self.assertIsNone(proc.poll())
+
+
+class WithPortal(SwaySession):
+    portal = True
+
+    @classmethod
+    def setUpClass(cls):
+        missing = [p for p in PORTAL_PARTS if not os.path.exists(p)]
+        if missing:
+            raise unittest.SkipTest(f"not installed: {missing}")
+        super().setUpClass()
+
+    def setUp(self):
+        # The desktop alone, whatever an earlier test showed: the windows of a program just ended
+        # leave the screen some time later.
+        self.sway.show_desktop(0)
+        with Image.open(self.sway.pictures[0]) as picture:
+            desktop = picture.convert("RGB")
+        wait_for(lambda: max_difference(self.sway.grim(0, 0, *SCREEN), desktop) == 0, timeout=30,
+                 what="the desktop alone on the screen")
+
+    def assert_same_as_grim(self, path, x, y, w, h):
+        with Image.open(path) as saved:
+            picture = saved.convert("RGB")
+        expected = self.sway.grim(x, y, w, h)
+        self.assertEqual(picture.size, expected.size)
+        self.assertEqual(max_difference(picture, expected), 0, path)
+
+    def test_a_grab_holds_exactly_what_grim_reads_there_and_leaves_no_file_behind(self):
+        for rect in [(100, 50, 400, 300), (SCREEN[0] - 64, SCREEN[1] - 32, 64, 32), (0, 0, *SCREEN)]:
+            with self.subTest(rect=rect):
+                target = os.path.join(self.folder(), "grab.png")
+                result = self.sway.run([CAPTURE_ONCE, "--rect", ",".join(map(str, rect)), "--format", "png", target])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assert_same_as_grim(target, *rect)
+        # The wlroots portal always writes the whole screen to this name, readable by every user.
+        self.assertFalse(os.path.exists("/tmp/out.png"))
+        # What lies off the screen is white, as on X11.
+        target = os.path.join(self.folder(), "edge.png")
+        result = self.sway.run([CAPTURE_ONCE, "--rect", f"{SCREEN[0] - 10},0,20,10", "--format", "png", target])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with Image.open(target) as edge:
+            self.assertEqual(edge.convert("RGB").crop((10, 0, 20, 10)).getextrema(), ((255, 255),) * 3)
+            self.assertEqual(max_difference(edge.convert("RGB").crop((0, 0, 10, 10)),
+                                            self.sway.grim(SCREEN[0] - 10, 0, 10, 10)), 0)
+
+    def test_on_a_scaled_output_a_grab_keeps_every_pixel_of_the_region(self):
+        # At scale 2 XWayland's root spans the layout in logical pixels, half the output's.
+        self.sway.swaymsg("output HEADLESS-1 scale 2")
+        self.addCleanup(self.sway.swaymsg, "output HEADLESS-1 scale 1")
+        wait_for(lambda: self.sway.root_size() == (SCREEN[0] // 2, SCREEN[1] // 2), what="the root to follow the scale")
+        rect = (101, 51, 200, 150)
+        target = os.path.join(self.folder(), "scaled.png")
+        result = self.sway.run([CAPTURE_ONCE, "--rect", ",".join(map(str, rect)), "--format", "png", target])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with Image.open(target) as saved:
+            self.assertEqual(saved.size, (400, 300))
+        self.assert_same_as_grim(target, *rect)
+
+    def test_single_and_continuous_captures_hold_the_desktop_beneath_the_frame(self):
+        # Ticks every 300 ms; near-duplicates are skipped.
+        proc, shots = self.start_program("AutoSaveIntarval=300\nAutoSavePeriod=1\nNotSaveSimilarImage=1\n")
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        # With a portal there is no notice box: the frame alone, floating whole on the screen
+        # where sway centred it (a tiled frame would fill the screen).
+        x, y, w, h = wait_for(lambda: self.settled(frame), what="the frame to settle")
+        self.assertEqual(self.visible_windows(proc.pid), [frame])
+        self.assertLess(w, SCREEN[0])
+        self.assertTrue(0 <= x and 0 <= y and y + h <= SCREEN[1], (x, y, w, h))
+        inside = (x + FRAME_INSET, y + FRAME_INSET, w - 2 * FRAME_INSET, h - 2 * FRAME_INSET - STRIP_HEIGHT)
+
+        self.click_button(frame, 1)
+        single = wait_for(lambda: self.pictures(shots), timeout=30, what="the single capture")
+        self.assertEqual(len(single), 1)
+        self.assert_same_as_grim(single[0], *inside)
+        # The inside is see-through: what is saved is sway's desktop picture itself, shown 1:1.
+        with Image.open(single[0]) as saved, Image.open(self.sway.pictures[0]) as desktop:
+            left, top, width, height = inside
+            self.assertEqual(max_difference(saved.convert("RGB"),
+                                            desktop.convert("RGB").crop((left, top, left + width, top + height))), 0)
+
+        # A continuous run over the same desktop saves nothing: every tick is a near-duplicate of
+        # the single capture before it. A new desktop picture is saved as soon as a tick sees it.
+        self.click_button(frame, 5)
+        saved = lambda: [p for p in self.pictures(shots) if p not in single]
+        # Only to let ticks pass over the same screen (every 300 ms, each as long as a portal
+        # round trip): a slow machine makes this check weaker, never wrong.
+        time.sleep(3)
+        self.assertEqual(saved(), [])
+        self.sway.show_desktop(1)
+        wait_for(lambda: saved(), timeout=30, what="the new desktop saved")
+        # The last picture is the new desktop (one taken while sway swapped pictures may lie
+        # between).
+        wait_for(lambda: self.same_as_grim(saved()[-1], inside), timeout=30, what="the new desktop saved whole")
+        self.click_button(frame, 5)
+        self.assertIsNone(proc.poll())
+        self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
+
+    def test_a_capture_with_the_strip_holds_the_desktop_beneath_the_strip(self):
+        proc, shots = self.start_program("IncldCntrlArea_SnglCapture=1\n")
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        x, y, w, h = wait_for(lambda: self.settled(frame), what="the frame to settle")
+        self.click_button(frame, 1)
+        saved = wait_for(lambda: self.pictures(shots), timeout=30, what="the capture")
+        left, top = x + FRAME_INSET, y + FRAME_INSET
+        with Image.open(saved[0]) as picture, Image.open(self.sway.pictures[0]) as desktop:
+            beneath = desktop.convert("RGB").crop((left, top, x + w - FRAME_INSET, y + h - FRAME_INSET))
+            self.assertEqual(max_difference(picture.convert("RGB"), beneath), 0)
+        self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
+
+    def test_a_picture_a_wayland_program_copies_is_saved_through_xwaylands_clipboard_bridge(self):
+        proc, shots = self.start_program()
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        wait_for(lambda: self.settled(frame), what="the frame to settle")
+        self.click_button(frame, 8)  # the clipboard switch
+        source = os.path.join(self.folder(), "copied.png")
+        make_busy_picture(source, 480, 320, seed=5)
+        os.chmod(source, 0o644)
+        # wl-copy is a native Wayland client: sway hands its selection to XWayland's clipboard.
+        with open(source, "rb") as data:
+            copier = subprocess.Popen(as_runner(["wl-copy", "--foreground", "--type", "image/png"], self.sway.session_env()),
+                                      stdin=data, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (copier.kill(), copier.wait()))
+        saved = wait_for(lambda: self.pictures(shots), timeout=30, what="the copied picture saved")
+        self.assertEqual(len(saved), 1)
+        with Image.open(saved[0]) as picture, Image.open(source) as copied:
+            self.assertEqual(max_difference(picture.convert("RGB"), copied.convert("RGB")), 0)
+
+    def settled(self, window):
+        before = self.geometry(window)
+        time.sleep(0.3)
+        return before == self.geometry(window) and before
+
+    def same_as_grim(self, path, inside):
+        with Image.open(path) as saved:
+            return max_difference(saved.convert("RGB"), self.sway.grim(*inside)) == 0
 
 
 if __name__ == "__main__":

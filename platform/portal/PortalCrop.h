@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <optional>
+
+// The screenshot portal gives a picture of the compositor's whole layout, at the layout's largest
+// output scale, while the frame knows its place in X11 pixels of XWayland's root window, which
+// spans the same layout from the same origin. One factor maps one onto the other.
+
+// How many picture pixels one root pixel is, from the two sizes; nullopt when the sizes do not
+// share one factor for width and height (a layout the picture does not cover as the root does).
+std::optional<qreal> PortalPictureScale(QSize picture, QSize root);
+
+// The part of picture under rootRect (root pixels), each edge mapped by scale and rounded to the
+// nearest picture pixel; what lies outside the picture is white. Format_RGB32.
+QImage CropPortalPicture(const QImage &picture, qreal scale, const QRect &rootRect);

@@ -1,0 +1,81 @@
+#include "platform/portal/PortalPictureFile.h"
+
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
+#include "platform/qt/FileNameCodec.h"
+
+#include <QByteArray>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A PNG of the largest layouts (several 8K outputs) stays far below this.
+constexpr qint64 kMaxPictureFileSize = qint64(1) << 30;
+
+// Files the portal writes just before it answers; a second covers clocks of coarse file systems.
+constexpr qint64 kFreshnessSlackMs = 1000;
+
+struct CloseOnExit {
+    int fd;
+    ~CloseOnExit() { ::close(fd); }
+};
+
+QByteArray ReadAll(int fd, qint64 expected) {
+    QByteArray bytes;
+    bytes.reserve(qsizetype(expected));
+    constexpr qint64 kChunk = 1 << 20;
+    for (;;) {
+        const qsizetype before = bytes.size();
+        if (before > kMaxPictureFileSize)
+            return {};
+        bytes.resize(before + kChunk);
+        const ssize_t got = ::read(fd, bytes.data() + before, size_t(kChunk));
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(before);
+            continue;
+        }
+        if (got < 0)
+            return {};
+        bytes.resize(before + got);
+        if (got == 0)
+            return bytes;
+    }
+}
+
+bool MadeForThisRequest(const struct stat &info, const QDateTime &requestedAt) {
+    const qint64 modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return modifiedMs + kFreshnessSlackMs >= requestedAt.toMSecsSinceEpoch();
+}
+
+// Removes the name only while it still leads to the file that was read.
+void RemoveIfStill(const QByteArray &name, const struct stat &read) {
+    struct stat now {};
+    if (::lstat(name.constData(), &now) == 0 && now.st_dev == read.st_dev &&
+        now.st_ino == read.st_ino)
+        ::unlink(name.constData());
+}
+
+} // namespace
+
+QImage TakePortalPicture(const QString &path, const QDateTime &requestedAt) {
+    const QByteArray name = EncodeFileName(path);
+    const int fd =
+        ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw EPlatformError(UserTexts::PortalPictureUnreadable(path));
+    const CloseOnExit closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        info.st_size > kMaxPictureFileSize)
+        throw EPlatformError(UserTexts::PortalPictureUnreadable(path));
+    const QByteArray bytes = ReadAll(fd, info.st_size);
+    if (MadeForThisRequest(info, requestedAt))
+        RemoveIfStill(name, info);
+    QImage picture = QImage::fromData(bytes);
+    if (picture.isNull())
+        throw EPlatformError(UserTexts::PortalPictureUnreadable(path));
+    return picture;
+}
