@@ -25,7 +25,7 @@ public:
     DesktopControl(TForm1 &form, QString settingsFile, MessageService &messages, Shell &shell);
     ~DesktopControl() override;
 
-    // Adds commands to the tray menu, above minimise and exit; nothing without a tray icon.
+    // Adds commands to the tray menu, as a group after the captures; nothing without a tray icon.
     void AddTrayActions(const QList<QAction *> &actions);
     // The tray menu; null without a tray icon.
     QMenu *TrayMenu();

@@ -23,14 +23,16 @@ TrayIcon::TrayIcon(TForm1 &form, QAction *hotkeyDialog, QObject *parent)
     clipboard_ = AddCommand(UserTexts::TrayClipboardCapture(), &TForm1::ToolButton8Click);
     clipboard_->setCheckable(true);
     AddCommand(UserTexts::TrayOpenClipboardFolder(), &TForm1::ToolButton9Click);
-    menu_.addSeparator();
+    // Commands added from outside (slide saving, a run's PDF) form a group of their own here,
+    // after the toolbar's captures.
+    extras_ = menu_.addSeparator();
     AddCommand(UserTexts::TraySettings(), &TForm1::ToolButton10Click);
     menu_.addAction(UserTexts::TrayVersion(), this, [] {
         if (Form3)
             Form3->exec();
     });
     menu_.addAction(hotkeyDialog);
-    extras_ = menu_.addSeparator();
+    menu_.addSeparator();
     minimise_ = menu_.addAction(UserTexts::TrayMinimize(), this, [this] {
         if (form_.windowState() & Qt::WindowMinimized)
             BringUp(form_);

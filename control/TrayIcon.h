@@ -17,7 +17,7 @@ public:
     // form outlives the icon; hotkeyDialog opens the hotkey dialog.
     TrayIcon(TForm1 &form, QAction *hotkeyDialog, QObject *parent = nullptr);
 
-    // Adds commands of other parts of the program to the menu, above minimise and exit.
+    // Adds commands of other parts of the program to the menu, as a group after the captures.
     void AddActions(const QList<QAction *> &actions);
     QMenu &Menu() { return menu_; }
 
