@@ -73,6 +73,23 @@ void SayNoShadow(const QWidget &window) {
     xcb_flush(c);
 }
 
+// window's top level and its attributes, while it is on the screen.
+struct ShownTopLevel {
+    TopLevel top;
+    XcbReply<xcb_get_window_attributes_reply_t> attributes;
+};
+
+std::optional<ShownTopLevel> ShownTopLevelOf(xcb_connection_t *c, xcb_window_t window) {
+    const TopLevel top = TopLevelOf(c, window);
+    if (top.window == XCB_NONE)
+        return std::nullopt;
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top.window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return std::nullopt;
+    return ShownTopLevel{top, std::move(attributes)};
+}
+
 // How often and how long the frame looks for a compositor that has begun to watch it.
 constexpr std::chrono::milliseconds kNoShadowWatchInterval{20};
 constexpr qint64 kNoShadowWatchLimit = 10000;
@@ -97,15 +114,13 @@ std::optional<std::chrono::steady_clock::time_point> NoShadowToldAt(const QWidge
 // manager itself does not); a window without a manager is its own top level, which we watch
 // ourselves, so there being mapped is all that can be known.
 bool CompositorWatches(xcb_connection_t *c, xcb_window_t own) {
-    const TopLevel top = TopLevelOf(c, own);
-    if (top.window == XCB_NONE)
+    const std::optional<ShownTopLevel> shown = ShownTopLevelOf(c, own);
+    if (!shown)
         return false;
-    XcbReply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top.window), nullptr));
-    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-        return false;
-    return top.window == own || ((attributes->all_event_masks & XCB_EVENT_MASK_PROPERTY_CHANGE) &&
-                                 !(attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE));
+    const auto &attributes = shown->attributes;
+    return shown->top.window == own ||
+           ((attributes->all_event_masks & XCB_EVENT_MASK_PROPERTY_CHANGE) &&
+            !(attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE));
 }
 
 // Says once, when a compositor watches window, that it casts no shadow. True once said.
@@ -129,13 +144,11 @@ bool TopLevelStillCovers(const QWidget &window, const QRect &rootRect) {
     xcb_connection_t *c = QtConnection();
     if (!c || !window.internalWinId() || rootRect.isEmpty())
         return false;
-    const TopLevel top = TopLevelOf(c, xcb_window_t(window.internalWinId()));
-    if (top.window == XCB_NONE)
+    const std::optional<ShownTopLevel> shown =
+        ShownTopLevelOf(c, xcb_window_t(window.internalWinId()));
+    if (!shown)
         return false;
-    XcbReply<xcb_get_window_attributes_reply_t> attributes(
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, top.window), nullptr));
-    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
-        return false;
+    const TopLevel &top = shown->top;
     XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
         c, xcb_translate_coordinates(c, top.window, top.root, 0, 0), nullptr));
     // An unshaped window answers with its whole rectangle.
@@ -192,14 +205,18 @@ void AskCompositorsForNoShadow(QWidget &window) {
 }
 
 void WaitForCompositorToDropShadow(const QWidget &window, std::chrono::milliseconds deadline) {
-    if (!CompositorRunning() || !window.testAttribute(Qt::WA_TranslucentBackground))
+    const auto caughtUp = [&window] {
+        const auto told = NoShadowToldAt(window);
+        return told && std::chrono::steady_clock::now() - *told >= kCompositorCatchUp;
+    };
+    // Every capture passes here: once the compositor has caught up, no round trip is needed.
+    if (caughtUp() || !window.testAttribute(Qt::WA_TranslucentBackground) || !CompositorRunning())
         return;
     QElapsedTimer waited;
     waited.start();
     while (!waited.hasExpired(deadline.count())) {
         TellListeningCompositorNoShadow(window);
-        const auto told = NoShadowToldAt(window);
-        if (told && std::chrono::steady_clock::now() - *told >= kCompositorCatchUp)
+        if (caughtUp())
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
