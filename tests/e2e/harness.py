@@ -114,6 +114,17 @@ def is_viewable(window):
     return "IsViewable" in out
 
 
+
+def start_tint2(folder, config):
+    """tint2 with config, which must draw a black panel along the bottom of a 1920 x 1080 screen;
+    returns its process once the panel is drawn."""
+    rc = os.path.join(folder, "tint2rc")
+    with open(rc, "w") as f:
+        f.write(config)
+    panel = subprocess.Popen(["tint2", "-c", rc], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: screenshot().getpixel((1915, 1075)) == (0, 0, 0), what="the tint2 panel")
+    return panel
+
 def screenshot():
     png = subprocess.run(["import", "-window", "root", "png:-"], check=True, capture_output=True).stdout
     return Image.open(io.BytesIO(png)).convert("RGB")

@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from harness import (Tessora, click, drag, geometry, is_viewable, run, screenshot,
+from harness import (Tessora, start_tint2, click, drag, geometry, is_viewable, run, screenshot,
                      settled_geometry, wait_for)
 
 SCREEN_W, SCREEN_H = 1920, 1080
@@ -89,13 +89,7 @@ class TaskbarTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="tessora-taskbar-")
-        rc = os.path.join(cls.tmp, "tint2rc")
-        with open(rc, "w") as f:
-            f.write(TINT2RC)
-        cls.tint2 = subprocess.Popen(["tint2", "-c", rc], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        wait_for(lambda: screenshot().getpixel((SCREEN_W - 5, SCREEN_H - 5)) == (0, 0, 0),
-                 what="the taskbar")
+        cls.tint2 = start_tint2(cls.tmp, TINT2RC)
 
     @classmethod
     def tearDownClass(cls):

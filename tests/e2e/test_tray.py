@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from harness import Tessora, active_window, click, geometry, is_viewable, run, screenshot, wait_for, windows_named
+from harness import Tessora, active_window, start_tint2, click, geometry, is_viewable, run, screenshot, wait_for, windows_named
 
 # A bottom panel holding only the notification area, on black.
 TINT2RC = """
@@ -46,12 +46,8 @@ class TrayTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="tessora-tray-")
-        rc = os.path.join(cls.tmp, "tint2rc")
-        with open(rc, "w") as f:
-            f.write(TINT2RC)
-        cls.tint2 = subprocess.Popen(["tint2", "-c", rc], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # The panel is drawn once it has taken the notification area.
-        wait_for(lambda: screenshot().getpixel((1915, 1075)) == (0, 0, 0), what="the notification area")
+        cls.tint2 = start_tint2(cls.tmp, TINT2RC)
 
     @classmethod
     def tearDownClass(cls):
