@@ -48,6 +48,11 @@ class CommandLineTest(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="tessora-cli-")
         os.chmod(cls.tmp, 0o755)  # another user reaches the folders under it
+        # The build folder may be closed to other users (a checkout in a private folder): the
+        # other user runs a copy of the program from here.
+        cls.runner_bin = os.path.join(cls.tmp, "tessora")
+        shutil.copy2(TESSORA_BIN, cls.runner_bin)
+        os.chmod(cls.runner_bin, 0o755)
         cls.desktop_path = os.path.join(cls.tmp, "desktop.png")
         cls.desktop = make_busy_picture(cls.desktop_path, seed=5)
 
@@ -78,7 +83,7 @@ class CommandLineTest(unittest.TestCase):
 
     def tessora_as_runner(self, *args, runtime):
         env = {"DISPLAY": os.environ["DISPLAY"], "HOME": "/", "XDG_RUNTIME_DIR": runtime, "LANG": "C.UTF-8"}
-        return subprocess.run(as_runner([TESSORA_BIN, *args], env=env), capture_output=True, text=True,
+        return subprocess.run(as_runner([self.runner_bin, *args], env=env), capture_output=True, text=True,
                               timeout=60)
 
     def offer_picture(self, path):

@@ -155,6 +155,10 @@ class SwaySession(unittest.TestCase):
         # A folder the unprivileged user may write into.
         cls.dir = tempfile.mkdtemp(prefix="tessora-wayland-")
         os.chmod(cls.dir, 0o777)
+        # The build folder may be closed to that user (a checkout in a private folder).
+        cls.capture_once = os.path.join(cls.dir, "capture_once")
+        shutil.copy2(CAPTURE_ONCE, cls.capture_once)
+        os.chmod(cls.capture_once, 0o755)
 
     @classmethod
     def tearDownClass(cls):
@@ -208,7 +212,7 @@ class SwaySession(unittest.TestCase):
 class WithoutPortal(SwaySession):
     def test_a_grab_of_the_screen_is_refused_and_writes_no_file(self):
         target = os.path.join(self.dir, "grab.png")
-        result = self.sway.run([CAPTURE_ONCE, "--rect", "0,0,640,480", "--format", "png", target])
+        result = self.sway.run([self.capture_once, "--rect", "0,0,640,480", "--format", "png", target])
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn("Wayland", result.stderr)
         self.assertFalse(os.path.exists(target))
@@ -262,14 +266,14 @@ class WithPortal(SwaySession):
         for rect in [(100, 50, 400, 300), (SCREEN[0] - 64, SCREEN[1] - 32, 64, 32), (0, 0, *SCREEN)]:
             with self.subTest(rect=rect):
                 target = os.path.join(self.folder(), "grab.png")
-                result = self.sway.run([CAPTURE_ONCE, "--rect", ",".join(map(str, rect)), "--format", "png", target])
+                result = self.sway.run([self.capture_once, "--rect", ",".join(map(str, rect)), "--format", "png", target])
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assert_same_as_grim(target, *rect)
         # The wlroots portal always writes the whole screen to this name, readable by every user.
         self.assertFalse(os.path.exists("/tmp/out.png"))
         # What lies off the screen is white, as on X11.
         target = os.path.join(self.folder(), "edge.png")
-        result = self.sway.run([CAPTURE_ONCE, "--rect", f"{SCREEN[0] - 10},0,20,10", "--format", "png", target])
+        result = self.sway.run([self.capture_once, "--rect", f"{SCREEN[0] - 10},0,20,10", "--format", "png", target])
         self.assertEqual(result.returncode, 0, result.stderr)
         with Image.open(target) as edge:
             self.assertEqual(edge.convert("RGB").crop((10, 0, 20, 10)).getextrema(), ((255, 255),) * 3)
@@ -283,7 +287,7 @@ class WithPortal(SwaySession):
         wait_for(lambda: self.sway.root_size() == (SCREEN[0] // 2, SCREEN[1] // 2), what="the root to follow the scale")
         rect = (101, 51, 200, 150)
         target = os.path.join(self.folder(), "scaled.png")
-        result = self.sway.run([CAPTURE_ONCE, "--rect", ",".join(map(str, rect)), "--format", "png", target])
+        result = self.sway.run([self.capture_once, "--rect", ",".join(map(str, rect)), "--format", "png", target])
         self.assertEqual(result.returncode, 0, result.stderr)
         with Image.open(target) as saved:
             self.assertEqual(saved.size, (400, 300))
