@@ -18,8 +18,7 @@ void TForm1::LoadSettings() {
     // The user's pictures folder may still lack the program's own level, which the default
     // folders need (only their last level is made); it is made only when a default is in use.
     if (!services_.captureRoot.isEmpty()) {
-        for (const QString *folder :
-             {&SaveDir_SnglCapture, &SaveDir_SeriesCapture, &SaveDir_ClipboardCapture}) {
+        for (const QString *folder : SaveFolders(*this)) {
             if (folder->startsWith(services_.captureRoot)) {
                 QDir().mkpath(services_.captureRoot);
                 break;
@@ -27,8 +26,7 @@ void TForm1::LoadSettings() {
         }
     }
     // A folder typed into the file by hand may lack its separator; file names are appended to it.
-    for (QString *folder :
-         {&SaveDir_SnglCapture, &SaveDir_SeriesCapture, &SaveDir_ClipboardCapture})
+    for (QString *folder : SaveFolders(*this))
         *folder = EnsureFolder(folder->isEmpty() ? *folder : AddTrailingBackslash(*folder));
 }
 

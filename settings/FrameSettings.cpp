@@ -71,3 +71,11 @@ void WriteSettings(const FrameSettings &settings, TIniFile &ini) {
         });
     }
 }
+
+std::vector<QString *> SaveFolders(FrameSettings &settings) {
+    std::vector<QString *> folders;
+    for (const Setting &setting : kFrameSettings)
+        if (const auto *folder = std::get_if<QString FrameSettings::*>(&setting.member))
+            folders.push_back(&(settings.*(*folder)));
+    return folders;
+}

@@ -3,6 +3,7 @@
 #include <QString>
 #include <span>
 #include <variant>
+#include <vector>
 
 class TIniFile;
 
@@ -87,3 +88,6 @@ void ReadSettings(FrameSettings &settings, const TIniFile &ini);
 
 // Writes every key, in the table's order, into the file's copy in memory.
 void WriteSettings(const FrameSettings &settings, TIniFile &ini);
+
+// The members that hold a folder, in the table's order.
+std::vector<QString *> SaveFolders(FrameSettings &settings);
