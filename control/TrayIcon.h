@@ -10,9 +10,8 @@ class TForm1;
 
 // The icon in the desktop's notification area: its picture shows whether a continuous run or the
 // clipboard switch is on, its menu offers every command of the toolbar, and a click brings the
-// frame up. Made whether or not the desktop has such an area now: Qt puts the icon there as soon
-// as one appears (a panel started after the program, or started again), and takes it away with
-// the area.
+// frame up. Made whether or not the desktop has such an area now: the icon goes there as soon as
+// one appears (a panel started after the program, or started again), and away with the area.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
