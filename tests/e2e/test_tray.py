@@ -37,10 +37,20 @@ def pictures(folder):
     return sorted(glob.glob(os.path.join(folder, "**", "*.png"), recursive=True))
 
 
-def magenta_pixels(box):
+def pixels_near(box, colour):
     x, y, w, h = box
     picture = screenshot().crop((x, y, x + w, y + h)).convert("RGB")
-    return sum(1 for pixel in picture.getdata() if max(abs(a - b) for a, b in zip(pixel, MAGENTA)) < 40)
+    return sum(1 for pixel in picture.getdata() if max(abs(a - b) for a, b in zip(pixel, colour)) < 40)
+
+
+def magenta_pixels(box):
+    return pixels_near(box, MAGENTA)
+
+
+def idle_picture(box):
+    """The program's icon drawn, on the panel's black, without the magenta of a switch that is on."""
+    x, y, w, h = box
+    return pixels_near(box, (0, 0, 0)) < w * h - 20 and magenta_pixels(box) == 0
 
 
 def small_windows(app):
@@ -183,7 +193,7 @@ class TrayStartedLaterTest(unittest.TestCase):
             # Started again: the icon is back, idle now, and its menu works.
             self.panel = start_tint2(self.tmp, TINT2RC)
             _, box = tray_icon(app)
-            wait_for(lambda: magenta_pixels(box) == 0, what="the idle picture")
+            wait_for(lambda: idle_picture(box), what="the idle picture")
             choose(app, ["Down"])
             wait_for(lambda: pictures(self.single), what="the picture from the menu")
             self.assertEqual(app.message_boxes(), [])
