@@ -10,12 +10,13 @@
 void OfferExtraCommands(TForm1 &frame, DesktopControl &control) {
     frame.AddStripMenuEntry(
         {UserTexts::ExportPdfMenuItem(), [&frame] { frame.ExportSeriesToPdf(); }, {}, true});
-    // Without a tray icon the strip's menu is the one way to the hotkey dialog.
+    // The strip's menu leads to the hotkey dialog whether or not the desktop has a notification
+    // area: it may have none, or get one only later in the session.
     frame.AddStripMenuEntry(
         {control.HotkeyDialogAction().text(), [&control] { control.EditSettings(); }, {}, false});
 
-    if (!control.TrayMenu())
-        return;
+    // Also while the desktop has no notification area: the icon shows its full menu once one
+    // comes.
     auto *editRegions = new QAction(UserTexts::IgnoreRegionsMenuItem(), &control);
     QObject::connect(editRegions, &QAction::triggered, &frame, [&frame] {
         if (frame.IgnoreRegionsEditing())

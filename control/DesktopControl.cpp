@@ -2,7 +2,6 @@
 
 #include "control/HotkeyDialog.h"
 #include "control/Notifications.h"
-#include "control/TrayIcon.h"
 #include "core/UserTexts.h"
 #include "forms/Unit1.h"
 #include "platform/MessageService.h"
@@ -17,15 +16,13 @@ DesktopControl::DesktopControl(TForm1 &form, QString settingsFile, MessageServic
     : form_(form), settingsFile_(std::move(settingsFile)), messages_(messages),
       settings_(ReadControlSettings(TIniFile(settingsFile_))),
       hotkeyDialog_(UserTexts::TrayHotkeys()), hotkeys_(CreateGlobalHotkeys()),
-      notifications_(CreateDesktopNotifications(shell)) {
+      notifications_(CreateDesktopNotifications(shell)), tray_(form_, &hotkeyDialog_) {
     connect(&hotkeyDialog_, &QAction::triggered, this, &DesktopControl::EditSettings);
     connect(hotkeys_.get(), &GlobalHotkeys::Activated, this, &DesktopControl::Act);
     connect(&form_, &TForm1::SingleCaptureSaved, this,
             [this](const QString &folder) { Announce(UserTexts::NotificationSaved(), folder); });
     connect(&form_, &TForm1::SeriesCaptureEnded, this,
             [this](const QString &folder) { Announce(UserTexts::SeriesFinished(), folder); });
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        tray_ = std::make_unique<TrayIcon>(form_, &hotkeyDialog_);
     // The message waits for the loop, so that it comes up over the frame.
     QTimer::singleShot(0, this, [this] { TakeHotkeys(true); });
 }
@@ -33,12 +30,7 @@ DesktopControl::DesktopControl(TForm1 &form, QString settingsFile, MessageServic
 DesktopControl::~DesktopControl() = default;
 
 void DesktopControl::AddTrayActions(const QList<QAction *> &actions) {
-    if (tray_)
-        tray_->AddActions(actions);
-}
-
-QMenu *DesktopControl::TrayMenu() {
-    return tray_ ? &tray_->Menu() : nullptr;
+    tray_.AddActions(actions);
 }
 
 void DesktopControl::Act(HotkeyAction action) {

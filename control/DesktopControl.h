@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/ControlSettings.h"
+#include "control/TrayIcon.h"
 
 #include <QAction>
 #include <QList>
@@ -9,13 +10,11 @@
 
 class MessageService;
 class Notifications;
-class QMenu;
 class Shell;
 class TForm1;
-class TrayIcon;
 
-// Control of the frame from outside it: global hotkeys, the tray icon (where the desktop has a
-// notification area) and a notification after saving. Made once the windows exist, and
+// Control of the frame from outside it: global hotkeys, the tray icon (shown whenever the desktop
+// has a notification area) and a notification after saving. Made once the windows exist, and
 // destroyed before them.
 class DesktopControl : public QObject {
     Q_OBJECT
@@ -25,10 +24,8 @@ public:
     DesktopControl(TForm1 &form, QString settingsFile, MessageService &messages, Shell &shell);
     ~DesktopControl() override;
 
-    // Adds commands to the tray menu, as a group after the captures; nothing without a tray icon.
+    // Adds commands to the tray menu, as a group after the captures.
     void AddTrayActions(const QList<QAction *> &actions);
-    // The tray menu; null without a tray icon.
-    QMenu *TrayMenu();
     // Opens the hotkey dialog, for menus other than the tray's.
     QAction &HotkeyDialogAction() { return hotkeyDialog_; }
 
@@ -48,5 +45,5 @@ private:
     QAction hotkeyDialog_;
     std::unique_ptr<GlobalHotkeys> hotkeys_;
     std::unique_ptr<Notifications> notifications_;
-    std::unique_ptr<TrayIcon> tray_;
+    TrayIcon tray_;
 };

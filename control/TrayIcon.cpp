@@ -4,6 +4,7 @@
 #include "core/UserTexts.h"
 #include "forms/Unit1.h"
 #include "forms/Unit3.h"
+#include "platform/NotificationArea.h"
 #include "platform/controls/ImageList.h"
 
 namespace {
@@ -50,7 +51,8 @@ TrayIcon::TrayIcon(TForm1 &form, QAction *hotkeyDialog, QObject *parent)
             });
     icon_.setContextMenu(&menu_);
     ShowState();
-    icon_.show();
+    if (NotificationAreaMayAppear())
+        icon_.show();
 }
 
 QAction *TrayIcon::AddCommand(const QString &text, void (TForm1::*handler)(QObject *)) {

@@ -10,7 +10,8 @@ class TForm1;
 
 // The icon in the desktop's notification area: its picture shows whether a continuous run or the
 // clipboard switch is on, its menu offers every command of the toolbar, and a click brings the
-// frame up. Made only where the desktop has such an area.
+// frame up. Made whether or not the desktop has such an area now: the icon goes there as soon as
+// one appears (a panel started after the program, or started again), and away with the area.
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
@@ -19,7 +20,6 @@ public:
 
     // Adds commands of other parts of the program to the menu, as a group after the captures.
     void AddActions(const QList<QAction *> &actions);
-    QMenu &Menu() { return menu_; }
 
     // Shows the frame, restored when minimised, and raises it.
     static void BringUp(TForm1 &form);

@@ -87,7 +87,7 @@ class InstalledPackageTest(unittest.TestCase):
         self.assertNotRegex(result.stdout, r"(?m)^[EW]: ")
 
     def test_the_package_names_its_dependencies(self):
-        fields = run("dpkg-deb", "-f", self.deb, "Package", "Version", "Architecture", "Depends").stdout
+        fields = run("dpkg-deb", "-f", self.deb, "Package", "Version", "Architecture", "Depends", "Suggests").stdout
         self.assertIn(f"Version: {project_version()}", fields)
         self.assertIn("Architecture: amd64", fields)
         depends = re.search(r"^Depends: (.*)$", fields, re.M).group(1)
@@ -95,6 +95,8 @@ class InstalledPackageTest(unittest.TestCase):
         for package in ("libqt6widgets6", "libqt6svg6", "libturbojpeg0", "libxcb-shm0",
                         "qt6-qpa-plugins", "fonts-noto-cjk", "xdg-utils"):
             self.assertRegex(depends, rf"(^|, ){re.escape(package)}\b", package)
+        # What Wayland sessions need to read the screen, which the package does not insist on.
+        self.assertRegex(fields, r"(?m)^Suggests: (.*, )?xdg-desktop-portal\b")
 
     def test_desktop_entry_and_metainfo_pass_their_validators(self):
         desktop = self.installed("share", "applications", f"{APP_ID}.desktop")
