@@ -49,6 +49,7 @@ const wl_interface virtualPointerInterface = {"zwlr_virtual_pointer_v1", 2, 9,
                                               pointerRequests,           0, nullptr};
 
 enum PointerRequest : uint32_t { MotionAbsolute = 1, Button = 2, Frame = 4, Destroy = 8 };
+constexpr uint32_t ManagerDestroy = 1;
 constexpr uint32_t ButtonLeft = 0x110, ButtonRight = 0x111; // linux/input-event-codes.h
 
 struct Globals {
@@ -75,6 +76,16 @@ uint32_t nowMs() {
 
 struct DisplayCloser {
     void operator()(wl_display *display) const { wl_display_disconnect(display); }
+};
+// The registry and the seat (version 1, no release request) are let go of on this side only.
+struct ProxyDestroyer {
+    void operator()(void *proxy) const { wl_proxy_destroy(static_cast<wl_proxy *>(proxy)); }
+};
+struct ManagerDestroyer {
+    void operator()(wl_proxy *manager) const {
+        wl_proxy_marshal_flags(manager, ManagerDestroy, nullptr, wl_proxy_get_version(manager),
+                               WL_MARSHAL_FLAG_DESTROY);
+    }
 };
 
 class VirtualPointer {
@@ -159,15 +170,17 @@ int main(int argc, char **argv) {
         return 1;
     }
     Globals globals;
-    wl_registry *registry = wl_display_get_registry(display.get());
-    wl_registry_add_listener(registry, &registryListener, &globals);
+    std::unique_ptr<wl_registry, ProxyDestroyer> registry(wl_display_get_registry(display.get()));
+    wl_registry_add_listener(registry.get(), &registryListener, &globals);
     wl_display_roundtrip(display.get());
-    if (!globals.seat || !globals.manager) {
+    std::unique_ptr<wl_seat, ProxyDestroyer> seat(globals.seat);
+    std::unique_ptr<wl_proxy, ManagerDestroyer> manager(globals.manager);
+    if (!seat || !manager) {
         std::fprintf(stderr, "the compositor offers no virtual pointer\n");
         return 1;
     }
     {
-        VirtualPointer pointer(globals.manager, globals.seat, width, height);
+        VirtualPointer pointer(manager.get(), seat.get(), width, height);
         if (wl_display_roundtrip(display.get()) < 0)
             return 1;
         std::printf("ready\n");
