@@ -262,8 +262,9 @@ class VirtualPointer:
         assert self.proc.stdout.readline().strip() == "done", line
 
     def move(self, x, y, steps=4):
-        """Along a line in a few steps, as a hand moves: XWayland places the first press after
-        the pointer has jumped onto one of its windows wrongly (seen with Xwayland 22.1)."""
+        """Along a line in a few steps, as a hand moves: XWayland 22.1 at times loses a press,
+        or places it elsewhere, right after the pointer jumped between the frame and another
+        window."""
         x0, y0 = self.position or (x, y)
         for step in range(1, steps + 1):
             self.command(f"move {x0 + (x - x0) * step // steps} {y0 + (y - y0) * step // steps}")
