@@ -112,16 +112,17 @@ class PointerUnderSway(SwaySession):
         wait_for(lambda: self.pictures(shots), timeout=30, what="the single capture")
         self.assertIsNone(self.next_line(other, 0), "a click on the strip reached the other window")
 
-    @unittest.expectedFailure
-    def test_a_click_in_the_inside_reaches_a_native_wayland_window_beneath(self):
-        # Xwayland 22.1 gives sway the frame's whole window for input, its input shape unknown:
-        # sway sends the click to the frame, where X finds no window of its own beneath.
+    def test_a_click_in_the_inside_is_lost_over_a_native_wayland_window_and_one_beside_the_frame_arrives(self):
+        # XWayland 22.1 gives sway the frame's whole window for input, its input shape unknown:
+        # sway sends the click to the frame, where X finds no window of its own beneath. Should a
+        # later XWayland pass the shape on, this fails and the README's Wayland section is due.
         proc, shots, frame, (x, y, w, h) = self.start_frame()
         other = self.other_window("wayland")
-        point = (x + w // 2, y + h // 3)
-        self.pointer.click(*point)
-        self.assert_pressed_at(other, point)
-
+        beside = (x // 2, y + h // 2)
+        self.pointer.click(*beside)
+        self.assert_pressed_at(other, beside)
+        self.pointer.click(x + w // 2, y + h // 3)
+        self.assertIsNone(self.next_line(other, 5), "the click through the inside reached the native window")
 
 if __name__ == "__main__":
     unittest.main()
