@@ -113,9 +113,10 @@ class PointerUnderSway(SwaySession):
         self.assertIsNone(self.next_line(other, 0), "a click on the strip reached the other window")
 
     def test_a_click_in_the_inside_is_lost_over_a_native_wayland_window_and_one_beside_the_frame_arrives(self):
-        # XWayland 22.1 gives sway the frame's whole window for input, its input shape unknown:
-        # sway sends the click to the frame, where X finds no window of its own beneath. Should a
-        # later XWayland pass the shape on, this fails and the README's Wayland section is due.
+        # XWayland 22.1 gives sway the frame's whole window for input, ignoring its input shape:
+        # sway sends the click to the frame, where X finds no window of its own beneath. With an
+        # XWayland that passes the input shape on, this fails and the README's Wayland section is
+        # due.
         proc, shots, frame, (x, y, w, h) = self.start_frame()
         other = self.other_window("wayland")
         beside = (x // 2, y + h // 2)
