@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.join(here, "..", "tests", "e2e"))
 from PIL import Image, ImageChops  # noqa: E402
 
 from harness import as_runner, give_to_runner  # noqa: E402
-from test_wayland import Sway  # noqa: E402
+from sway_session import Sway  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build"))
 ROUNDS = int(os.environ.get("ROUNDS", "15"))

@@ -3,6 +3,7 @@
 #include "forms/Unit1.h"
 
 #include "forms/IgnoreRegionEditor.h"
+#include "platform/InputShape.h"
 #include "platform/WindowManager.h"
 #include "platform/controls/Application.h"
 
@@ -50,6 +51,7 @@ void TForm1::UpdateMask() {
     if (IgnoreRegionsEditing())
         region += QRegion(ignoreEditor_->geometry());
     setMask(region);
+    MakeInputFollowShape(*this);
 }
 
 void TForm1::showEvent(QShowEvent *event) {

@@ -1,6 +1,8 @@
 // A test window placed under the frame: shows a picture (or a changing pattern, or a slide that
 // builds up in three steps after the first press) at a fixed place without window-manager
-// decoration, and reports every mouse press (and every step built) on stdout.
+// decoration, and reports every mouse press (and every step built) on stdout. With --managed it
+// is an ordinary window that the window manager places and stacks (as a compositor does with
+// every window).
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QImage>
@@ -14,8 +16,10 @@ namespace {
 
 class PictureWindow : public QWidget {
 public:
-    PictureWindow(QImage picture, int animateMs, int buildStepMs)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
+    PictureWindow(QImage picture, int animateMs, int buildStepMs, bool managed)
+        : QWidget(nullptr,
+                  managed ? Qt::Window
+                          : Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint),
           picture_(std::move(picture)), buildStepMs_(buildStepMs) {
         setWindowTitle(QStringLiteral("picture-window"));
         if (animateMs > 0) {
@@ -85,6 +89,7 @@ int main(int argc, char **argv) {
     parser.addOption({"image", "picture file", "path"});
     parser.addOption({"animate", "repaint every ms", "ms"});
     parser.addOption({"build", "after the first press, build a slide in 3 steps ms apart", "ms"});
+    parser.addOption({"managed", "placed and stacked by the window manager"});
     parser.process(app);
     const QStringList g = parser.value("rect").split(',');
     if (g.size() != 4)
@@ -92,7 +97,8 @@ int main(int argc, char **argv) {
     QImage picture;
     if (parser.isSet("image"))
         picture.load(parser.value("image"));
-    PictureWindow window(picture, parser.value("animate").toInt(), parser.value("build").toInt());
+    PictureWindow window(picture, parser.value("animate").toInt(), parser.value("build").toInt(),
+                         parser.isSet("managed"));
     window.setGeometry(g[0].toInt(), g[1].toInt(), g[2].toInt(), g[3].toInt());
     window.show();
     std::printf("shown\n");
