@@ -13,7 +13,7 @@ import unittest
 
 from PIL import Image
 
-from harness import (CAPTURE_SIZE, TESSORA_BIN, UserTessora, give_to_runner, make_busy_picture, run, screenshot,
+from harness import (CAPTURE_SIZE, TESSORA_BIN, UserTessora, copy_program, give_to_runner, make_busy_picture, run, screenshot,
                      set_root_picture, setting_keys, wait_for)
 
 KEYS = setting_keys()
@@ -339,8 +339,10 @@ class FaultsTest(unittest.TestCase):
         original = b"; padding\n" * 1000 + b"[Capture]\nAutoSaveIntarval=750\n"
         with UserTessora(settings=original) as app:
             # The program and its settings file on the small disk, which is then filled up.
+            # (The program's library, where the build makes one, stays off it: a link to it.)
+            copy_program(small, source=app.bin, link_library=True)
+            shutil.copy2(app.ini, os.path.join(small, "tessora.ini"))
             for name in ("tessora", "tessora.ini"):
-                shutil.copy2(os.path.join(app.dir, name), os.path.join(small, name))
                 give_to_runner(os.path.join(small, name))
             app.bin, app.ini = os.path.join(small, "tessora"), os.path.join(small, "tessora.ini")
             filler = os.path.join(small, "filler")
