@@ -182,9 +182,15 @@ class CommandLineTest(unittest.TestCase):
     def test_the_executable_answers_commands_without_the_toolkit_as_the_program_would(self):
         if not PROGRAM_ENTRY:
             self.skipTest("this build links the program into the executable")
-        needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", run("readelf", "-d", TESSORA_BIN).stdout))
+        dynamic = run("readelf", "-d", TESSORA_BIN).stdout
+        needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", dynamic))
         self.assertTrue(needed, "readelf names no library")
         self.assertLessEqual(needed, FRONT_END_LIBRARIES)
+        # The library is looked for only in named folders: an empty or relative entry would be
+        # looked up from the current folder.
+        runpath = re.search(r"\(RUNPATH\)\s+Library runpath: \[(.*)\]", dynamic).group(1).split(":")
+        self.assertEqual(runpath[0], "$ORIGIN")
+        self.assertTrue(all(entry.startswith(("$ORIGIN", "/")) for entry in runpath), runpath)
 
         def both(*args):
             """The executable's and the program's own answer, as bytes, the same or the test fails."""
