@@ -10,7 +10,8 @@ int main(int argc, char *argv[]) {
         return 125;
     }
     void *library = dlopen(argv[1], RTLD_LAZY | RTLD_LOCAL);
-    int (*entry)(int, char **) = library ? (int (*)(int, char **))dlsym(library, "TessoraMain") : NULL;
+    int (*entry)(int, char **) =
+        library ? (int (*)(int, char **))dlsym(library, "TessoraMain") : NULL;
     if (!entry) {
         fprintf(stderr, "program_entry: %s\n", dlerror());
         return 125;
