@@ -17,6 +17,8 @@ FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtu
 # The library the executable loads the program from, beside it in the build folder (none where the
 # build links everything into the executable).
 PROGRAM_LIBRARY = os.path.join(os.path.dirname(TESSORA_BIN), "libtessora-app.so")
+# The files a copy of the program is made of (copy_program), for tests of what it writes beside itself.
+PROGRAM_FILES = ["tessora"] + ([os.path.basename(PROGRAM_LIBRARY)] if os.path.exists(PROGRAM_LIBRARY) else [])
 
 # The frame's geometry constants (logical pixels at scale 1).
 SIZING_FRAME = 4
