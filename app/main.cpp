@@ -1,7 +1,7 @@
 #include "app/ExtraCommands.h"
 #include "app/PdfCommand.h"
 #include "control/CommandLine.h"
-#include "control/ControlClient.h"
+#include "control/CommandLineMain.h"
 #include "control/ControlServer.h"
 #include "control/DesktopControl.h"
 #include "core/AppTitle.h"
@@ -12,6 +12,7 @@
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
+#include "frontend/ProgramEntry.h"
 #include "platform/DisplayCheck.h"
 #include "platform/PlatformServices.h"
 #include "platform/TerminationSignals.h"
@@ -40,15 +41,14 @@ void SaveSettingsQuietly() {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int TessoraMain(int argc, char *argv[]) {
     // A command that needs no window runs before anything looks for a display.
     if (const std::optional<int> status = RunPdfCommandIfAsked(argc, argv))
         return *status;
-    // --help, --version and commands for the running program end here, before the toolkit is
-    // loaded: a command from a script or a desktop shortcut is then quick.
+    // --help, --version and refused arguments end here, before the toolkit starts.
     if (const std::optional<int> status = RunCommandLineIfAsked(argc, argv))
         return *status;
-    const QByteArray display = ParseCommandLine(ArgumentsOf(argc, argv)).display;
+    const QByteArray display = ParseCommandLine(argc, argv).display;
     UseX11PlatformInWaylandSession();
     // Without a display the toolkit would abort; say why and end plainly instead.
     if (const QString problem = DisplayProblem(argc, argv); !problem.isEmpty()) {

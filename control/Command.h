@@ -1,28 +1,9 @@
 #pragma once
 
-#include <QByteArray>
+#include "control/plain/Commands.h"
+
 #include <QString>
 #include <functional>
-#include <optional>
-
-// What another process may ask of the running program: the toolbar's three ways of saving, showing
-// the frame and ending the program. Nothing else is ever accepted.
-enum class Command {
-    Capture,
-    SeriesStart,
-    SeriesStop,
-    SeriesToggle,
-    ClipboardOn,
-    ClipboardOff,
-    ClipboardToggle,
-    Show,
-    Quit,
-};
-
-// The line a command travels as ("series start"), without the line end.
-QByteArray RequestLine(Command command);
-// The command a line names exactly; none for anything else.
-std::optional<Command> CommandFromRequestLine(const QByteArray &line);
 
 // How the running program answered. text is the saved file's path after a capture, or the
 // reason of a failure in the program's own words.

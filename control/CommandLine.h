@@ -1,15 +1,16 @@
 #pragma once
 
 #include "control/Command.h"
+#include "control/plain/ArgumentParser.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-// What the arguments ask for. The toolkit's own options (-display, -platform, -session, …)
-// still start the program as before; with one of ours they only choose the display.
+// The program's view of the command line: the same parser as the front end's (ParseArguments),
+// in the toolkit's types.
 struct ParsedCommandLine {
-    enum class Action { StartProgram, ShowHelp, ShowVersion, SendCommand, Refuse };
+    using Action = ParsedArguments::Action;
     Action action = Action::StartProgram;
     Command command = Command::Capture;
     // The display named by -display, else empty (then $DISPLAY holds).
@@ -20,6 +21,5 @@ struct ParsedCommandLine {
 
 // arguments without the program's name.
 ParsedCommandLine ParseCommandLine(const QStringList &arguments);
-
-// The arguments after the program's name, as text.
-QStringList ArgumentsOf(int argc, char **argv);
+// The same for the arguments of main(), byte for byte as the front end reads them.
+ParsedCommandLine ParseCommandLine(int argc, char **argv);

@@ -1,6 +1,8 @@
+#include "control/CommandLineMain.h"
+
 #include "control/CommandLine.h"
-#include "control/ControlClient.h"
 #include "control/ExitCodes.h"
+#include "control/plain/CommandClient.h"
 #include "core/AppVersion.h"
 #include "core/UserTexts.h"
 
@@ -13,7 +15,7 @@ void Print(std::FILE *stream, const QString &text) {
 } // namespace
 
 std::optional<int> RunCommandLineIfAsked(int argc, char **argv) {
-    const ParsedCommandLine parsed = ParseCommandLine(ArgumentsOf(argc, argv));
+    const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     switch (parsed.action) {
     case ParsedCommandLine::Action::StartProgram:
         return std::nullopt;
@@ -27,7 +29,7 @@ std::optional<int> RunCommandLineIfAsked(int argc, char **argv) {
         Print(stderr, UserTexts::CommandLineRefused(parsed.error));
         return ExitCode::Usage;
     case ParsedCommandLine::Action::SendCommand:
-        return SendCommand(parsed.command, parsed.display);
+        return SendCommand(parsed.command, parsed.display.toStdString());
     }
     return std::nullopt;
 }

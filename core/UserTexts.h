@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/plain/CommandLineTexts.h"
+
 #include <QSize>
 #include <QString>
 
@@ -234,47 +236,9 @@ inline QString CommandLineHelp() {
 inline QString CommandLineRefused(const QString &why) {
     return QStringLiteral("tessora: %1\n使い方は「tessora --help」で表示します。\n").arg(why);
 }
-inline QString UnknownArgument(const QString &argument) {
-    return QStringLiteral("不明な引数です: %1").arg(argument);
-}
-inline QString OptionTakesNoValue(const QString &option) {
-    return QStringLiteral("%1 には値を付けられません。").arg(option);
-}
-inline QString OptionNeedsValue(const QString &option) {
-    return QStringLiteral("%1 には値が必要です。").arg(option);
-}
-inline QString OptionNeedsChoice(const QString &option, const QString &choices) {
-    return QStringLiteral("%1 には %2 のいずれかを指定してください。").arg(option, choices);
-}
-inline QString OneCommandAtATime() {
-    return QStringLiteral("一度に指定できる操作は一つだけです。");
-}
-inline QString ProgramNotRunning(const QString &display) {
-    return QStringLiteral("tessora: 画面 %1 で動いている Tessora がありません。").arg(display);
-}
-inline QString CommandFailed(const QString &reason) {
-    return QStringLiteral("tessora: 実行できませんでした: %1").arg(reason);
-}
-inline QString ControlNoReply() {
-    return QStringLiteral("tessora: Tessora から応答がありません。");
-}
-inline QString ControlPeerNotOwnUser() {
-    return QStringLiteral("tessora: 接続先が自分のユーザーの Tessora ではないため、中止しました。");
-}
-inline QString ControlUnreachable(const QString &reason) {
-    return QStringLiteral("tessora: Tessora に接続できません: %1").arg(reason);
-}
-inline QString ControlFolderNotPrivate(const QString &folder) {
-    return QStringLiteral("tessora: %1 が自分専用のフォルダではない (所有者か権限が違う) ため、"
-                          "操作の受け付けに使えません。")
-        .arg(folder);
-}
-inline QString ControlFolderUnusable(const QString &path, const QString &reason) {
-    return QStringLiteral("tessora: %1 を操作の受け付けに使えません: %2").arg(path, reason);
-}
-inline QString ControlPathTooLong(const QString &path) {
-    return QStringLiteral("tessora: %1 はソケットの名前として長すぎます。").arg(path);
-}
+// The refusals of the arguments and the client's messages (ProgramNotRunning, ControlNoReply, …)
+// are in control/plain/CommandLineTexts.h, without the toolkit, for the front end that prints them.
+
 // Answers of the running program to a command.
 inline QString UnknownRequest() {
     return QStringLiteral("不明な操作です。");

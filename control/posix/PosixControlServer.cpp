@@ -1,13 +1,14 @@
-#include "control/ControlProtocol.h"
 #include "control/ControlServer.h"
-#include "control/posix/ControlSocketPlace.h"
-#include "control/posix/UniqueFd.h"
+#include "control/plain/CommandLineTexts.h"
+#include "control/plain/ControlProtocol.h"
+#include "control/plain/ControlSocketPlace.h"
+#include "control/plain/UniqueFd.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
 
-#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,25 +26,25 @@ namespace {
 // More clients than this waiting at once are turned away at once.
 constexpr std::size_t kMaxWaitingClients = 16;
 
-void Warn(const QString &text) {
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+void Warn(const std::string &text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 // Writes the whole reply, waiting at most a second for a client that does not read.
 void SendReply(int fd, const CommandReply &reply) {
-    QByteArray bytes = ControlProtocol::EncodeReply(reply);
-    bytes.truncate(qsizetype(ControlProtocol::kMaxReplyBytes));
+    std::string bytes = ControlProtocol::EncodeReply(reply.ok, reply.text.toStdString());
+    bytes.resize(std::min(bytes.size(), ControlProtocol::kMaxReplyBytes));
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const timeval second{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &second, sizeof second);
-    qsizetype sent = 0;
+    std::size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return;
-        sent += n;
+        sent += std::size_t(n);
     }
 }
 
@@ -67,7 +68,7 @@ struct Client {
 
 class PosixControlServer final : public ControlServer {
 public:
-    PosixControlServer(UniqueFd lock, UniqueFd listener, QByteArray socketPath, Handler handler)
+    PosixControlServer(UniqueFd lock, UniqueFd listener, std::string socketPath, Handler handler)
         : lock_(std::move(lock)), listener_(std::move(listener)),
           socketPath_(std::move(socketPath)), handler_(std::move(handler)),
           accepting_(listener_.get(), QSocketNotifier::Read) {
@@ -79,7 +80,7 @@ public:
         for (const UniqueFd &fd : waitingForEnd_)
             SendReply(fd.get(), CommandReply::Done());
         // The lock says the socket is this program's: no other copy has made one there since.
-        unlink(socketPath_.constData());
+        unlink(socketPath_.c_str());
     }
 
 private:
@@ -125,7 +126,8 @@ private:
                 Answer(Take(client), CommandReply::Failed(UserTexts::UnknownRequest()));
             return;
         }
-        const std::optional<Command> command = CommandFromRequestLine(client->line.left(end));
+        const std::optional<Command> command =
+            CommandFromRequestLine(std::string_view(client->line.constData(), std::size_t(end)));
         UniqueFd fd = Take(client);
         if (!command) {
             Answer(std::move(fd), CommandReply::Failed(UserTexts::UnknownRequest()));
@@ -200,7 +202,7 @@ private:
 
     UniqueFd lock_;
     UniqueFd listener_;
-    QByteArray socketPath_;
+    std::string socketPath_;
     Handler handler_;
     QSocketNotifier accepting_;
     std::list<std::unique_ptr<Client>> clients_;
@@ -212,33 +214,31 @@ private:
 } // namespace
 
 std::unique_ptr<ControlServer> ControlServer::Start(const QByteArray &display, Handler handler) {
-    const ControlSocketPlace place = FindControlSocketPlace(display, true);
-    if (!place.problem.isEmpty()) {
+    const ControlSocketPlace place = FindControlSocketPlace(display.toStdString(), true);
+    if (!place.problem.empty()) {
         Warn(place.problem);
         return nullptr;
     }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (std::size_t(place.socketPath.size()) >= sizeof address.sun_path) {
-        Warn(UserTexts::ControlPathTooLong(QFile::decodeName(place.socketPath)));
+    if (place.socketPath.size() >= sizeof address.sun_path) {
+        Warn(CommandLineTexts::ControlPathTooLong(place.socketPath));
         return nullptr;
     }
-    std::memcpy(address.sun_path, place.socketPath.constData(), place.socketPath.size());
+    std::memcpy(address.sun_path, place.socketPath.data(), place.socketPath.size());
 
     // Whoever holds the lock owns the socket: a second copy started on the same display runs as
     // it always did and leaves the socket to the first.
-    UniqueFd lock(
-        open(place.lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    UniqueFd lock(open(place.lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!lock || flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
         return nullptr;
     // What lies at the socket's name now was left by a copy that ended without removing it.
-    unlink(place.socketPath.constData());
+    unlink(place.socketPath.c_str());
     UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!listener ||
         bind(listener.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-        chmod(place.socketPath.constData(), 0600) != 0 || listen(listener.get(), 8) != 0) {
-        Warn(UserTexts::ControlFolderUnusable(QFile::decodeName(place.socketPath),
-                                              QString::fromLocal8Bit(std::strerror(errno))));
+        chmod(place.socketPath.c_str(), 0600) != 0 || listen(listener.get(), 8) != 0) {
+        Warn(CommandLineTexts::ControlFolderUnusable(place.socketPath, std::strerror(errno)));
         return nullptr;
     }
     return std::make_unique<PosixControlServer>(std::move(lock), std::move(listener),

@@ -14,6 +14,11 @@ from PIL import Image, ImageChops
 
 TESSORA_BIN = os.environ.get("TESSORA_BIN", os.path.join(os.path.dirname(__file__), "../../build/tessora"))
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
+# The library the executable loads the program from, beside it in the build folder (none where the
+# build links everything into the executable).
+PROGRAM_LIBRARY = os.path.join(os.path.dirname(TESSORA_BIN), "libtessora-app.so")
+# The files a copy of the program is made of (copy_program), for tests of what it writes beside itself.
+PROGRAM_FILES = ["tessora"] + ([os.path.basename(PROGRAM_LIBRARY)] if os.path.exists(PROGRAM_LIBRARY) else [])
 
 # The frame's geometry constants (logical pixels at scale 1).
 SIZING_FRAME = 4
@@ -65,6 +70,23 @@ def as_runner(command, env=None):
         return list(command)
     uid, gid = runner_ids()
     return ["setpriv", f"--reuid={uid}", f"--regid={gid}", "--clear-groups"] + list(command)
+
+
+def copy_program(folder, source=TESSORA_BIN, link_library=False):
+    """Copies the program at source into folder and returns the copy's path: the executable with
+    the library it loads (where the build makes one), which a copy finds beside itself (the build
+    folder may be closed to the user who runs the copy). link_library links the library instead,
+    where there is no room for it."""
+    binary = os.path.join(folder, "tessora")
+    shutil.copy2(source, binary)
+    library = os.path.join(os.path.dirname(source), os.path.basename(PROGRAM_LIBRARY))
+    if os.path.exists(library):
+        beside = os.path.join(folder, os.path.basename(library))
+        if link_library:
+            os.symlink(os.path.abspath(library), beside)
+        else:
+            shutil.copy2(library, beside)
+    return binary
 
 
 def active_window():
@@ -254,8 +276,7 @@ class Tessora:
 
     def __init__(self, settings=None, env=None):
         self.dir = tempfile.mkdtemp(prefix="tessora-e2e-")
-        self.bin = os.path.join(self.dir, "tessora")
-        shutil.copy2(TESSORA_BIN, self.bin)
+        self.bin = copy_program(self.dir)
         self.ini = self.bin + ".ini"
         if settings is not None:
             with open(self.ini, "wb") as f:

@@ -15,8 +15,8 @@ import unittest
 
 from PIL import Image
 
-from harness import (BUTTON_HALF_WIDTH, FRAME_INSET, STRIP_HEIGHT, TESSORA_BIN, TOOLBAR_LEFT, TOOLBAR_WIDTH,
-                     as_runner, give_to_runner, make_busy_picture)
+from harness import (BUTTON_HALF_WIDTH, FRAME_INSET, STRIP_HEIGHT, TOOLBAR_LEFT, TOOLBAR_WIDTH,
+                     as_runner, copy_program, give_to_runner, make_busy_picture)
 BUILD = os.environ.get("TESSORA_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
 CAPTURE_ONCE = os.path.join(BUILD, "bench", "capture_once")
 SCREEN = (1280, 720)
@@ -204,8 +204,7 @@ class SwaySession(unittest.TestCase):
     def start_program(self, settings=""):
         """The program with its pictures going into shots/; returns (process, work folder)."""
         work = self.folder()
-        binary = os.path.join(work, "tessora")
-        shutil.copy2(TESSORA_BIN, binary)
+        binary = copy_program(work)
         shots = os.path.join(work, "shots")
         os.mkdir(shots)
         os.chmod(shots, 0o777)

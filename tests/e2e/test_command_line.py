@@ -3,6 +3,7 @@ program of the same user on the same display; errors and other users are turned 
 
 import glob
 import os
+import re
 import shutil
 import socket
 import stat
@@ -13,8 +14,13 @@ import unittest
 
 from PIL import Image
 
-from harness import (CAPTURE_SIZE, TESSORA_BIN, Tessora, UserTessora, as_runner, give_to_runner, is_viewable,
-                     make_busy_picture, max_difference, run, runner_ids, set_root_picture, wait_for)
+from harness import (CAPTURE_SIZE, PROGRAM_LIBRARY, TESSORA_BIN, Tessora, UserTessora, as_runner, copy_program,
+                     give_to_runner, is_viewable, make_busy_picture, max_difference, run, runner_ids, set_root_picture, wait_for)
+
+# Runs the program's library past the executable's quick path (none where the build makes no library).
+PROGRAM_ENTRY = os.environ.get("PROGRAM_ENTRY")
+# All the executable may link: a command for the running program loads no toolkit.
+FRONT_END_LIBRARIES = {"libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1", "libdl.so.2"}
 
 # The exit statuses the README lists.
 SUCCESS, FAILED, USAGE, NOT_RUNNING = 0, 1, 2, 3
@@ -50,8 +56,7 @@ class CommandLineTest(unittest.TestCase):
         os.chmod(cls.tmp, 0o755)  # another user reaches the folders under it
         # The build folder may be closed to other users (a checkout in a private folder): the
         # other user runs a copy of the program from here.
-        cls.runner_bin = os.path.join(cls.tmp, "tessora")
-        shutil.copy2(TESSORA_BIN, cls.runner_bin)
+        cls.runner_bin = copy_program(cls.tmp)
         os.chmod(cls.runner_bin, 0o755)
         cls.desktop_path = os.path.join(cls.tmp, "desktop.png")
         cls.desktop = make_busy_picture(cls.desktop_path, seed=5)
@@ -173,6 +178,53 @@ class CommandLineTest(unittest.TestCase):
         missing = self.tessora("--capture")
         self.assertEqual(missing.returncode, NOT_RUNNING)
         self.assertIn("Tessora がありません", missing.stderr)
+
+    def test_the_executable_answers_commands_without_the_toolkit_as_the_program_would(self):
+        if not PROGRAM_ENTRY:
+            self.skipTest("this build links the program into the executable")
+        dynamic = run("readelf", "-d", TESSORA_BIN).stdout
+        needed = set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", dynamic))
+        self.assertTrue(needed, "readelf names no library")
+        self.assertLessEqual(needed, FRONT_END_LIBRARIES)
+        # The library is looked for only in named folders: an empty or relative entry would be
+        # looked up from the current folder.
+        runpath = re.search(r"\(RUNPATH\)\s+Library runpath: \[(.*)\]", dynamic).group(1).split(":")
+        self.assertEqual(runpath[0], "$ORIGIN")
+        self.assertTrue(all(entry.startswith(("$ORIGIN", "/")) for entry in runpath), runpath)
+
+        def both(*args):
+            """The executable's and the program's own answer, as bytes, the same or the test fails."""
+            env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
+            quick = subprocess.run([TESSORA_BIN, *args], env=env, capture_output=True, timeout=60)
+            full = subprocess.run([PROGRAM_ENTRY, PROGRAM_LIBRARY, *args], env=env, capture_output=True, timeout=60)
+            self.assertEqual((quick.returncode, quick.stdout, quick.stderr),
+                             (full.returncode, full.stdout, full.stderr), args)
+            return quick.returncode, quick.stderr.decode()
+
+        # No program runs: the display the command went to is named; arguments the executable
+        # does not send are the program's to refuse.
+        display = os.environ["DISPLAY"]
+        for args, status, said in ((("--capture",), NOT_RUNNING, display),
+                                   (("--series", "start", "-sync"), NOT_RUNNING, display),
+                                   (("-display", ":31999.0", "--clipboard=toggle"), NOT_RUNNING, ":31999.0"),
+                                   (("--series", "begin"), USAGE, "start, stop, toggle"),
+                                   (("--show", "--quit"), USAGE, "一つだけ"),
+                                   (("--capture=now",), USAGE, "--capture")):
+            with self.subTest(args=args):
+                answered, message = both(*args)
+                self.assertEqual(answered, status)
+                self.assertIn(said, message)
+        with Tessora(env={"XDG_RUNTIME_DIR": self.runtime}) as app:
+            for args in (("--show",), ("--series", "stop")):
+                with self.subTest(args=args):
+                    self.assertEqual(both(*args), (SUCCESS, ""))
+            # The command's process never loads the toolkit nor the program's library.
+            traced = subprocess.run([TESSORA_BIN, "--show"], capture_output=True, text=True, timeout=60,
+                                    env=dict(os.environ, XDG_RUNTIME_DIR=self.runtime, LD_DEBUG="files"))
+            self.assertEqual(traced.returncode, SUCCESS, traced.stderr)
+            self.assertIn("libc.so.6", traced.stderr, "LD_DEBUG had no effect")
+            self.assertNotRegex(traced.stderr, r"libQt|libtessora-app")
+            self.assertEqual(app.exit(), 0)
 
     def test_the_program_of_another_display_or_a_second_copy_is_not_confused(self):
         first, second = self.folder(), self.folder()

@@ -13,7 +13,7 @@ import unittest
 
 from PIL import Image
 
-from harness import (CAPTURE_SIZE, TESSORA_BIN, UserTessora, give_to_runner, make_busy_picture, run, screenshot,
+from harness import (CAPTURE_SIZE, PROGRAM_FILES, TESSORA_BIN, UserTessora, copy_program, give_to_runner, make_busy_picture, run, screenshot,
                      set_root_picture, setting_keys, wait_for)
 
 KEYS = setting_keys()
@@ -229,7 +229,7 @@ class FaultsTest(unittest.TestCase):
                         self.assertEqual(app.box_kind(box), "error")
                         app.confirm(box)
                     self.assertEqual(app.wait_exit(), 0)
-                    self.assertEqual(sorted(os.listdir(app.dir)), ["log.txt", "tessora", "tessora.ini", "work"])
+                    self.assertEqual(sorted(os.listdir(app.dir)), sorted(["log.txt", "tessora.ini", "work", *PROGRAM_FILES]))
                     with open(app.ini, "rb") as f:
                         after = f.read()
                     if not written:
@@ -339,8 +339,10 @@ class FaultsTest(unittest.TestCase):
         original = b"; padding\n" * 1000 + b"[Capture]\nAutoSaveIntarval=750\n"
         with UserTessora(settings=original) as app:
             # The program and its settings file on the small disk, which is then filled up.
+            # (The program's library, where the build makes one, stays off it: a link to it.)
+            copy_program(small, source=app.bin, link_library=True)
+            shutil.copy2(app.ini, os.path.join(small, "tessora.ini"))
             for name in ("tessora", "tessora.ini"):
-                shutil.copy2(os.path.join(app.dir, name), os.path.join(small, name))
                 give_to_runner(os.path.join(small, name))
             app.bin, app.ini = os.path.join(small, "tessora"), os.path.join(small, "tessora.ini")
             filler = os.path.join(small, "filler")
@@ -364,7 +366,7 @@ class FaultsTest(unittest.TestCase):
                     after = f.read()
                 if attempt == "full":
                     self.assertEqual(after, original)
-                    self.assertEqual(sorted(os.listdir(small)), ["filler", "tessora", "tessora.ini"])
+                    self.assertEqual(sorted(os.listdir(small)), sorted(["filler", "tessora.ini", *PROGRAM_FILES]))
                     os.remove(filler)
                     app.log.close()
             self.assertTrue(after.startswith(original))

@@ -125,6 +125,39 @@ class InstalledPackageTest(unittest.TestCase):
                     self.assertGreater(icon.convert("RGBA").getpixel((size // 2, size // 2))[3], 0)
         self.assertTrue(os.path.isfile(self.installed("share", "icons", "hicolor", "scalable", "apps", f"{APP_ID}.svg")))
 
+    def test_the_installed_front_end_finds_its_library_only_where_it_was_installed(self):
+        program = self.installed("bin", "tessora")
+        dynamic = run("readelf", "-d", program).stdout
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[(.*)\]", dynamic)
+        self.assertFalse([name for name in needed if not name.startswith(("libc.", "libm.", "libstdc++.", "libgcc_s.", "libdl."))],
+                         needed)
+        # Relative to the executable only: no folder of the build machine, no empty entry (which
+        # the loader takes for the current folder).
+        runpath = re.search(r"\((?:RUNPATH|RPATH)\)\s+Library r\w*path: \[(.*)\]", dynamic).group(1).split(":")
+        self.assertTrue(all(entry.startswith("$ORIGIN") for entry in runpath), runpath)
+        places = [os.path.join(entry.replace("$ORIGIN", os.path.dirname(program)), "libtessora-app.so")
+                  for entry in runpath]
+        self.assertTrue(any(os.path.isfile(place) for place in places), places)
+        # A copy carried without its library says what is missing and ends, in every start.
+        top = tempfile.mkdtemp(prefix="tessora-lonely-")
+        self.addCleanup(shutil.rmtree, top, ignore_errors=True)
+        lonely = os.path.join(top, "bin")
+        os.mkdir(lonely)
+        shutil.copy2(program, lonely)
+        for args in ((), ("--version",), ("--pdf", lonely)):
+            with self.subTest(args=args):
+                done = subprocess.run([os.path.join(lonely, "tessora"), *args], capture_output=True, text=True,
+                                      timeout=60, cwd=lonely)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn("libtessora-app.so", done.stderr)
+                self.assertIn("読み込めません", done.stderr)
+                self.assertEqual(done.stdout, "")
+        # The commands for the running program need no library: they still work.
+        runtime = tempfile.mkdtemp(dir=lonely)
+        missing = subprocess.run([os.path.join(lonely, "tessora"), "--capture"], capture_output=True, text=True,
+                                 timeout=60, env=dict(os.environ, XDG_RUNTIME_DIR=runtime))
+        self.assertEqual(missing.returncode, 3, missing.stderr)
+
     def test_a_user_keeps_settings_in_the_config_folder_and_pictures_in_the_pictures_folder(self):
         home = tempfile.mkdtemp(prefix="tessora-home-")
         try:
@@ -150,10 +183,16 @@ class InstalledPackageTest(unittest.TestCase):
         os.makedirs(bindir)
         os.makedirs(runtime, mode=0o700)
         shutil.copy2(self.installed("bin", "tessora"), bindir)
+        # The program's library where an install into /usr/local puts it, under the same prefix.
+        libdir = os.path.join(work, "lib")
+        os.makedirs(libdir)
+        for name in os.listdir(self.installed("lib")):
+            shutil.copytree(self.installed("lib", name), os.path.join(libdir, name))
         env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=runtime)
         env.pop("XDG_CONFIG_HOME", None)
         command = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
-                   'mount --bind "$0" /usr/local/bin && exec /usr/local/bin/tessora', bindir]
+                   'mount --bind "$0/bin" /usr/local/bin && mount --bind "$0/lib" /usr/local/lib && '
+                   'exec /usr/local/bin/tessora', work]
         with InstalledTessora(os.path.join(bindir, "tessora"), home, env, as_user=False,
                               command=command) as app:
             confirm_bmp_format(app)

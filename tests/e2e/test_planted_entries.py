@@ -14,7 +14,7 @@ import unittest
 
 from PIL import Image
 
-from harness import give_to_runner, make_busy_picture, runner_ids, set_root_picture, wait_for
+from harness import PROGRAM_FILES, give_to_runner, make_busy_picture, runner_ids, set_root_picture, wait_for
 from test_faults import UserTessora
 
 # The name form of the program's hidden temporary files.
@@ -119,7 +119,7 @@ class PlantedEntriesTest(unittest.TestCase):
             with open(victim, "rb") as f:
                 self.assertEqual(f.read(), b"the user's own words")
             self.assertEqual(os.readlink(app.ini), victim)
-            self.assertEqual(sorted(os.listdir(app.dir)), ["log.txt", "tessora", "tessora.ini", "work"])
+            self.assertEqual(sorted(os.listdir(app.dir)), sorted(["log.txt", "tessora.ini", "work", *PROGRAM_FILES]))
 
     def test_fifo_or_device_as_the_settings_file_starts_with_the_defaults_and_is_left_alone(self):
         for kind in ("fifo", "/dev/zero", "/dev/urandom"):
@@ -185,7 +185,7 @@ class PlantedEntriesTest(unittest.TestCase):
                 self.assertTrue(os.path.exists(os.path.join(shots, name)), name)
             self.assertTrue(os.path.exists(os.path.join(app.dir, ".tessora-0therF0lder0.tmp")))
             self.assertEqual(app.exit(), 0)  # writes the settings file beside it
-            self.assertEqual(sorted(os.listdir(app.dir)), ["log.txt", "tessora", "tessora.ini", "work"])
+            self.assertEqual(sorted(os.listdir(app.dir)), sorted(["log.txt", "tessora.ini", "work", *PROGRAM_FILES]))
 
 
 if __name__ == "__main__":

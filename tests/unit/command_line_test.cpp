@@ -1,6 +1,6 @@
 #include "control/CommandLine.h"
-#include "control/ControlProtocol.h"
-#include "control/posix/ControlSocketPlace.h"
+#include "control/plain/ControlProtocol.h"
+#include "control/plain/ControlSocketPlace.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -85,43 +85,42 @@ TEST(ParseCommandLine, RefusesWhatItDoesNotKnowSayingWhat) {
 TEST(RequestLine, EveryCommandTravelsAsALineThatNamesItBack) {
     for (int i = 0; i <= int(Command::Quit); ++i) {
         const Command command = Command(i);
-        const QByteArray line = RequestLine(command);
+        const QByteArray line = QByteArray::fromStdString(std::string(RequestLine(command)));
         ASSERT_FALSE(line.isEmpty());
-        EXPECT_EQ(CommandFromRequestLine(line), command);
+        EXPECT_EQ(CommandFromRequestLine(line.toStdString()), command);
         // Near misses are not commands.
-        EXPECT_FALSE(CommandFromRequestLine(line + " "));
-        EXPECT_FALSE(CommandFromRequestLine(line.toUpper()));
-        EXPECT_FALSE(CommandFromRequestLine(line + "\n"));
+        EXPECT_FALSE(CommandFromRequestLine((line + " ").toStdString()));
+        EXPECT_FALSE(CommandFromRequestLine(line.toUpper().toStdString()));
+        EXPECT_FALSE(CommandFromRequestLine((line + "\n").toStdString()));
     }
     EXPECT_FALSE(CommandFromRequestLine(""));
 }
 
 TEST(ControlProtocol, RepliesKeepTheirTextWholeAndAnythingElseIsNoReply) {
-    const CommandReply failure = CommandReply::Failed("/a/b に書き込めません: 理由\n二行目");
-    const auto decoded = ControlProtocol::DecodeReply(ControlProtocol::EncodeReply(failure));
+    const std::string failure = "/a/b に書き込めません: 理由\n二行目";
+    const auto decoded = ControlProtocol::DecodeReply(ControlProtocol::EncodeReply(false, failure));
     ASSERT_TRUE(decoded);
     EXPECT_FALSE(decoded->ok);
-    EXPECT_EQ(decoded->text, failure.text);
+    EXPECT_EQ(decoded->text, failure);
     const auto done = ControlProtocol::DecodeReply(
-        ControlProtocol::EncodeReply(CommandReply::Done("/p/20260101_000000_000.png")));
+        ControlProtocol::EncodeReply(true, "/p/20260101_000000_000.png"));
     ASSERT_TRUE(done);
     EXPECT_TRUE(done->ok);
     EXPECT_EQ(done->text, "/p/20260101_000000_000.png");
-    for (const QByteArray &junk :
-         {QByteArray(), QByteArray("OK"), QByteArray("ok\n"), QByteArray("ERROR\n")})
-        EXPECT_FALSE(ControlProtocol::DecodeReply(junk)) << junk.constData();
+    for (const std::string_view junk : {"", "OK", "ok\n", "ERROR\n"})
+        EXPECT_FALSE(ControlProtocol::DecodeReply(junk)) << junk;
 }
 
 TEST(DisplayTag, OneServerOneNameAndNothingThatLeavesTheFolder) {
     const struct {
-        QByteArray display;
-        QByteArray tag;
+        std::string display;
+        std::string tag;
     } cases[] = {
         {":0", ":0"}, {":0.1", ":0"},       {"localhost:10.0", "localhost:10"},
         {"", "none"}, {"../x:1", ".._x:1"}, {"/tmp/.X11-unix/X5", "_tmp_.X11-unix_X5"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.display.constData());
+        SCOPED_TRACE(c.display);
         EXPECT_EQ(DisplayTag(c.display), c.tag);
     }
 }
@@ -129,12 +128,12 @@ TEST(DisplayTag, OneServerOneNameAndNothingThatLeavesTheFolder) {
 TEST(IsPrivateFolder, OnlyTheUsersOwnFolderThatNoOneElseMayEnter) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QByteArray base = QFile::encodeName(dir.path());
-    const QByteArray closed = base + "/closed", open = base + "/open", link = base + "/link";
-    ASSERT_EQ(mkdir(closed.constData(), 0700), 0);
-    ASSERT_EQ(mkdir(open.constData(), 0700), 0);
-    ASSERT_EQ(chmod(open.constData(), 0750), 0);
-    ASSERT_EQ(symlink(closed.constData(), link.constData()), 0);
+    const std::string base = QFile::encodeName(dir.path()).toStdString();
+    const std::string closed = base + "/closed", open = base + "/open", link = base + "/link";
+    ASSERT_EQ(mkdir(closed.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0750), 0);
+    ASSERT_EQ(symlink(closed.c_str(), link.c_str()), 0);
     EXPECT_TRUE(IsPrivateFolder(closed, getuid()));
     EXPECT_FALSE(IsPrivateFolder(open, getuid()));
     EXPECT_FALSE(IsPrivateFolder(link, getuid())) << "a link could be turned elsewhere";

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
+#include <string>
+#include <string_view>
 #include <sys/types.h>
 
 // Where the running program listens for commands: a socket private to its user, one per X display
@@ -9,20 +9,24 @@
 // $XDG_RUNTIME_DIR when that is the user's own private folder, else in /tmp/tessora-<uid>, a
 // folder only the user may enter.
 struct ControlSocketPlace {
-    QByteArray folder;
-    QByteArray socketPath; // <folder>/tessora-<display>.sock
-    QByteArray lockPath;   // held by the program that listens there
-    // Why no place could be given (the folder is not private); empty when it could.
-    QString problem;
+    std::string folder;
+    std::string socketPath; // <folder>/tessora-<display>.sock
+    std::string lockPath;   // held by the program that listens there
+    // Why no place could be given (the folder is not private), for the terminal; empty when it
+    // could.
+    std::string problem;
 };
 
 // The display's part of the socket's name: ":1.0" and ":1" name one X server, as do the screens
 // of any display; characters a file name should not carry become "_".
-QByteArray DisplayTag(const QByteArray &display);
+std::string DisplayTag(std::string_view display);
+
+// The display a command goes to: display when named, else $DISPLAY.
+std::string DisplayOrDefault(std::string_view display);
 
 // The place for display (empty: $DISPLAY). create makes the fallback folder when missing (the
 // program does, a client never does).
-ControlSocketPlace FindControlSocketPlace(const QByteArray &display, bool create);
+ControlSocketPlace FindControlSocketPlace(std::string_view display, bool create);
 
 // True when path is a folder (not a link to one) owned by uid that no one else may enter.
-bool IsPrivateFolder(const QByteArray &path, uid_t uid);
+bool IsPrivateFolder(const std::string &path, uid_t uid);

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "control/Command.h"
-
-#include <QByteArray>
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
 
 // The conversation on the control socket: the client sends one request line (RequestLine, then
 // "\n"); the program answers "OK\n" or "ERR\n" followed by the reply's text in UTF-8 and closes
@@ -20,7 +19,12 @@ constexpr std::chrono::milliseconds kRequestTimeout{5000};
 // screen, and ending the program writes the settings first.
 constexpr std::chrono::milliseconds kReplyTimeout{30000};
 
-QByteArray EncodeReply(const CommandReply &reply);
+struct Reply {
+    bool ok = true;
+    std::string text; // UTF-8
+};
+
+std::string EncodeReply(bool ok, std::string_view text);
 // The reply in bytes as received whole; none when it is not a reply at all.
-std::optional<CommandReply> DecodeReply(const QByteArray &bytes);
+std::optional<Reply> DecodeReply(std::string_view bytes);
 } // namespace ControlProtocol

@@ -1,11 +1,11 @@
-#include "control/Command.h"
+#include "control/plain/Commands.h"
 
 #include <array>
 #include <utility>
 
 namespace {
 // The one table of request lines; the command line builds the same words from its options.
-constexpr std::array<std::pair<Command, const char *>, 9> kRequestLines{{
+constexpr std::array<std::pair<Command, std::string_view>, 9> kRequestLines{{
     {Command::Capture, "capture"},
     {Command::SeriesStart, "series start"},
     {Command::SeriesStop, "series stop"},
@@ -18,14 +18,14 @@ constexpr std::array<std::pair<Command, const char *>, 9> kRequestLines{{
 }};
 } // namespace
 
-QByteArray RequestLine(Command command) {
+std::string_view RequestLine(Command command) {
     for (const auto &[known, line] : kRequestLines)
         if (known == command)
             return line;
     return {};
 }
 
-std::optional<Command> CommandFromRequestLine(const QByteArray &line) {
+std::optional<Command> CommandFromRequestLine(std::string_view line) {
     for (const auto &[known, text] : kRequestLines)
         if (line == text)
             return known;

@@ -1,0 +1,21 @@
+/* Runs the program's library as the front end would hand it every start, skipping the front end's
+ * own quick path: program_entry LIBRARY [ARGUMENT…] calls TessoraMain("tessora", ARGUMENT…). The
+ * end-to-end tests compare what both paths print for the same arguments. */
+#include <dlfcn.h>
+#include <stdio.h>
+
+int main(int argc, char *argv[]) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: program_entry LIBRARY [ARGUMENT...]\n");
+        return 125;
+    }
+    void *library = dlopen(argv[1], RTLD_LAZY | RTLD_LOCAL);
+    int (*entry)(int, char **) =
+        library ? (int (*)(int, char **))dlsym(library, "TessoraMain") : NULL;
+    if (!entry) {
+        fprintf(stderr, "program_entry: %s\n", dlerror());
+        return 125;
+    }
+    argv[1] = "tessora";
+    return entry(argc - 1, argv + 1);
+}
