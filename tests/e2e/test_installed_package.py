@@ -135,6 +135,8 @@ class InstalledPackageTest(unittest.TestCase):
         # the loader takes for the current folder).
         runpath = re.search(r"\((?:RUNPATH|RPATH)\)\s+Library r\w*path: \[(.*)\]", dynamic).group(1).split(":")
         self.assertTrue(all(entry.startswith("$ORIGIN") for entry in runpath), runpath)
+        # Never beside itself: a copy in a folder others can write to would load their library.
+        self.assertNotIn("$ORIGIN", runpath)
         places = [os.path.join(entry.replace("$ORIGIN", os.path.dirname(program)), "libtessora-app.so")
                   for entry in runpath]
         self.assertTrue(any(os.path.isfile(place) for place in places), places)
