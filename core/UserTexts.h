@@ -163,6 +163,37 @@ inline QString PortalLayoutMismatch(QSize picture, QSize root) {
         .arg(root.height());
 }
 
+// Continuous runs through the portal's screen cast (the reasons go to the error output, with
+// the run going on through screenshots).
+inline QString ScreenCastFailed(const QString &detail) {
+    const QString reason = detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail);
+    return QStringLiteral(
+               "デスクトップポータルの画面の録画 (ScreenCast) を開始できませんでした%1。")
+        .arg(reason);
+}
+inline QString ScreenCastNotOffered() {
+    return QStringLiteral("ScreenCast を提供するポータルがありません");
+}
+inline QString ScreenCastNoAnswer() {
+    return QStringLiteral("時間内に応答がありません");
+}
+inline QString ScreenCastNoMonitor() {
+    return QStringLiteral("モニターが選ばれませんでした");
+}
+inline QString ScreenCastRefused() {
+    return QStringLiteral("デスクトップポータルが画面の録画 (ScreenCast) を拒否しました "
+                          "(許可されていないか、取り消されました)。");
+}
+inline QString ScreenCastFallback(const QString &reason) {
+    return QStringLiteral("Tessora: %1 連続キャプチャはスクリーンショットで続けます "
+                          "(間隔はスクリーンショット 1 回にかかる時間より短くなりません)。")
+        .arg(reason);
+}
+inline QString ScreenCastTokenNotSaved(const QString &reason) {
+    return QStringLiteral("Tessora: 画面の録画の許可を設定ファイルに保存できませんでした: %1")
+        .arg(reason);
+}
+
 // --- Start without a screen (error output) -----------------------------------------------------
 
 inline QString NoDisplaySet() {

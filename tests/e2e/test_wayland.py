@@ -56,9 +56,21 @@ class Sway:
         self.env = {"HOME": self.runtime, "XDG_RUNTIME_DIR": self.runtime, "PATH": "/usr/bin:/bin",
                     "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1",
                     "XDG_CURRENT_DESKTOP": "sway"}
+        # The wlroots portal shares one output without asking (its default would try a chooser
+        # program, and pick any output when none is installed).
+        portal_config = os.path.join(self.runtime, ".config", "xdg-desktop-portal-wlr")
+        os.makedirs(portal_config)
+        with open(os.path.join(portal_config, "config"), "w") as f:
+            f.write("[screencast]\nchooser_type=none\noutput_name=HEADLESS-1\n")
+        give_to_runner(os.path.join(self.runtime, ".config"), portal_config, os.path.join(portal_config, "config"))
         command = ["sway", "-c", config]
         if portal:
-            command = ["dbus-run-session", "--", "sh", "-c", "pipewire & exec \"$@\"", "session"] + command
+            # PipeWire, and once it listens the session manager that links a screen cast's
+            # stream to its reader.
+            session = ("pipewire & "
+                       "(until [ -S \"$XDG_RUNTIME_DIR/pipewire-0\" ]; do sleep 0.1; done; exec wireplumber) & "
+                       "exec \"$@\"")
+            command = ["dbus-run-session", "--", "sh", "-c", session, "session"] + command
         with open(self.log_path, "w") as log:
             self.proc = subprocess.Popen(as_runner(command, self.env), stdout=log, stderr=subprocess.STDOUT,
                                          start_new_session=True)

@@ -1,0 +1,111 @@
+#include "platform/portal/ScreenCastGrabber.h"
+
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
+#include "platform/pipewire/PipeWireFrames.h"
+#include "platform/portal/PortalCrop.h"
+#include "platform/portal/PortalScreenCast.h"
+
+#include <QPainter>
+#include <QRegion>
+#include <cmath>
+
+namespace {
+
+// How long a grab waits for a frame made after it was asked for. A compositor sends frames only
+// when the screen changes, so on a still screen the whole wait passes and the newest frame is
+// taken; a change just before the grab (the frame's own strip hidden, a new slide) is on its
+// way through the compositor and PipeWire for a frame or two.
+constexpr std::chrono::milliseconds kFreshFrameWait{100};
+// The first frame of a new stream: the compositor starts copying the monitor.
+constexpr std::chrono::milliseconds kFirstFrameWait{5000};
+
+QList<quint32> Nodes(const QList<PortalScreenCast::Stream> &streams) {
+    QList<quint32> nodes;
+    for (const auto &stream : streams)
+        nodes.append(stream.node);
+    return nodes;
+}
+
+} // namespace
+
+ScreenCastGrabber::ScreenCastGrabber(const QString &restoreToken)
+    : session_(std::make_unique<PortalScreenCast>(restoreToken, kPortalScreenCastDeadline)),
+      frames_(std::make_unique<PipeWireFrames>(session_->OpenPipeWireRemote(),
+                                               Nodes(session_->Streams()))) {}
+
+ScreenCastGrabber::~ScreenCastGrabber() = default;
+
+QString ScreenCastGrabber::RestoreToken() const {
+    return session_->RestoreToken();
+}
+
+std::optional<QImage> ScreenCastGrabber::Grab(const QRect &rootRect, QSize rootSize) {
+    const QList<PortalScreenCast::Stream> &streams = session_->Streams();
+    // Where each monitor lies; a portal that names no place streams the one monitor that spans
+    // the root.
+    QList<QRect> places;
+    for (const auto &stream : streams)
+        places.append(stream.place.isEmpty() && streams.size() == 1 ? QRect(QPoint(), rootSize)
+                                                                    : stream.place);
+    QRegion uncovered = QRegion(rootRect.intersected(QRect(QPoint(), rootSize)));
+    QList<int> needed;
+    for (int i = 0; i < places.size(); ++i) {
+        if (places[i].intersects(rootRect)) {
+            needed.append(i);
+            uncovered -= places[i];
+        }
+    }
+    if (!uncovered.isEmpty() || needed.isEmpty())
+        return std::nullopt;
+
+    QList<std::uint64_t> before;
+    for (int i : needed)
+        before.append(frames_->Serial(i));
+    const QDeadlineTimer fresh(kFreshFrameWait);
+    struct Piece {
+        QImage frame;
+        QRect place;
+        qreal scale;
+    };
+    QList<Piece> pieces;
+    for (qsizetype n = 0; n < needed.size(); ++n) {
+        const int i = needed[n];
+        auto frame = frames_->FrameAfter(i, before[n], fresh);
+        if (!frame)
+            frame = frames_->FrameAfter(i, 0, QDeadlineTimer(kFirstFrameWait));
+        if (!frame) {
+            const QString why = frames_->Failure();
+            throw EPlatformError(
+                UserTexts::ScreenCastFailed(why.isEmpty() ? UserTexts::ScreenCastNoAnswer() : why));
+        }
+        const auto scale = PortalPictureScale(frame->size(), places[i].size());
+        if (!scale)
+            throw EPlatformError(UserTexts::PortalLayoutMismatch(frame->size(), places[i].size()));
+        pieces.append({*frame, places[i], *scale});
+    }
+    // One monitor: exactly the screenshot's cut, at that monitor's scale.
+    if (pieces.size() == 1)
+        return CropPortalPicture(pieces[0].frame, pieces[0].scale,
+                                 rootRect.translated(-pieces[0].place.topLeft()));
+    // Across monitors: each part cut at its own scale, laid at the largest (as the screenshot
+    // portal lays the whole layout).
+    qreal scale = 0;
+    for (const Piece &piece : pieces)
+        scale = std::max(scale, piece.scale);
+    const auto mapped = [scale](int length) { return int(std::lround(length * scale)); };
+    QImage picture(mapped(rootRect.width()), mapped(rootRect.height()), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const Piece &piece : pieces) {
+        const QRect part = rootRect.intersected(piece.place);
+        const QImage cut =
+            CropPortalPicture(piece.frame, piece.scale, part.translated(-piece.place.topLeft()));
+        const QRect target(mapped(part.left() - rootRect.left()),
+                           mapped(part.top() - rootRect.top()), mapped(part.width()),
+                           mapped(part.height()));
+        painter.drawImage(target, cut);
+    }
+    return picture;
+}
