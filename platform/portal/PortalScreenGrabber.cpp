@@ -21,7 +21,8 @@ PortalScreenGrabber::~PortalScreenGrabber() = default;
 QImage PortalScreenGrabber::Grab(const QRect &deviceRect) {
     if (screenCast_) {
         try {
-            // Parts of the layout the user did not share are taken by a screenshot.
+            // Parts of the layout the user did not share, and a still screen before its first
+            // frame, are taken by a screenshot.
             if (auto part = screenCast_->Grab(deviceRect, rootSize_()))
                 return *std::move(part);
         } catch (const EPlatformError &error) {

@@ -17,8 +17,6 @@ namespace {
 // taken; a change just before the grab (the frame's own strip hidden, a new slide) is on its
 // way through the compositor and PipeWire for a frame or two.
 constexpr std::chrono::milliseconds kFreshFrameWait{100};
-// The first frame of a new stream: the compositor starts copying the monitor.
-constexpr std::chrono::milliseconds kFirstFrameWait{5000};
 
 QList<quint32> Nodes(const QList<PortalScreenCast::Stream> &streams) {
     QList<quint32> nodes;
@@ -73,12 +71,14 @@ std::optional<QImage> ScreenCastGrabber::Grab(const QRect &rootRect, QSize rootS
         const int i = needed[n];
         auto frame = frames_->FrameAfter(i, before[n], fresh);
         if (!frame)
-            frame = frames_->FrameAfter(i, 0, QDeadlineTimer(kFirstFrameWait));
-        if (!frame) {
-            const QString why = frames_->Failure();
-            throw EPlatformError(
-                UserTexts::ScreenCastFailed(why.isEmpty() ? UserTexts::ScreenCastNoAnswer() : why));
-        }
+            frame = frames_->FrameAfter(i, 0, QDeadlineTimer(0));
+        const QString failure = frames_->Failure();
+        if (!failure.isEmpty())
+            throw EPlatformError(UserTexts::ScreenCastFailed(failure));
+        // A compositor starts a stream with the next change of the screen: until then the
+        // screen is still, and a screenshot shows it.
+        if (!frame)
+            return std::nullopt;
         const auto scale = PortalPictureScale(frame->size(), places[i].size());
         if (!scale)
             throw EPlatformError(UserTexts::PortalLayoutMismatch(frame->size(), places[i].size()));

@@ -20,6 +20,11 @@ from harness import (BUTTON_HALF_WIDTH, FRAME_INSET, STRIP_HEIGHT, TESSORA_BIN, 
                      as_runner, give_to_runner, make_busy_picture, max_difference, wait_for)
 BUILD = os.environ.get("TESSORA_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
 CAPTURE_ONCE = os.path.join(BUILD, "bench", "capture_once")
+DMABUF_HINT = os.environ.get("SCREENCOPY_DMABUF_HINT", os.path.join(BUILD, "tests", "libscreencopy_dmabuf_hint.so"))
+# What the program says on the error output when a run cannot have the screen cast.
+FALLBACK_NOTICE = "連続キャプチャはスクリーンショットで続けます"
+# What sway shows where no background picture is drawn.
+SWAY_BACKGROUND = (63, 63, 63)
 SCREEN = (1280, 720)
 # What the portal needs besides sway: the frontend, the wlroots backend (which shoots with grim
 # and will not start without PipeWire) and the gtk backend, the default for the permission check.
@@ -137,6 +142,16 @@ class Sway:
         out = self.run(["xwininfo", "-root"]).stdout
         return tuple(int(re.search(rf"{key}:\s+(\d+)", out).group(1)) for key in ("Width", "Height"))
 
+    def cast_streams(self):
+        """The screen cast streams the wlroots portal has in PipeWire."""
+        out = self.run(["pw-cli", "ls", "Node"]).stdout
+        return out.count('node.name = "xdg-desktop-portal-wlr"')
+
+    def bus_names(self):
+        out = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                        "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"]).stdout
+        return re.findall(r'string "([^"]+)"', out)
+
     def close(self):
         try:
             os.killpg(self.proc.pid, signal.SIGTERM)
@@ -199,10 +214,14 @@ class SwaySession(unittest.TestCase):
         shots = os.path.join(work, "shots")
         os.mkdir(shots)
         os.chmod(shots, 0o777)
+        self.ini = binary + ".ini"
         with open(binary + ".ini", "w") as f:
             f.write(f"[Capture]\nSaveDir_SnglCapture={shots}/\nSaveDir_SeriesCapture={shots}/\n"
                     f"SaveDir_ClipboardCapture={shots}/\n{settings}")
         os.chmod(binary + ".ini", 0o666)
+        # The program's own, as a user's settings file is: in a folder others may write it would
+        # not write over another user's file.
+        give_to_runner(binary + ".ini")
         self.log = os.path.join(work, "log.txt")
         with open(self.log, "w") as log:
             proc = subprocess.Popen(as_runner([binary], self.sway.session_env()), cwd=work,
@@ -248,7 +267,7 @@ class WithoutPortal(SwaySession):
         self.assertIsNone(proc.poll())
 
 
-class WithPortal(SwaySession):
+class PortalSession(SwaySession):
     portal = True
 
     @classmethod
@@ -274,6 +293,21 @@ class WithPortal(SwaySession):
         self.assertEqual(picture.size, expected.size)
         self.assertEqual(max_difference(picture, expected), 0, path)
 
+    def settled(self, window):
+        before = self.geometry(window)
+        time.sleep(0.3)
+        return before == self.geometry(window) and before
+
+    def same_as_grim(self, path, inside):
+        with Image.open(path) as saved:
+            return max_difference(saved.convert("RGB"), self.sway.grim(*inside)) == 0
+
+    def same_picture(self, path, expected):
+        with Image.open(path) as saved:
+            return max_difference(saved.convert("RGB"), expected) == 0
+
+
+class WithPortal(PortalSession):
     def test_a_grab_holds_exactly_what_grim_reads_there_and_leaves_no_file_behind(self):
         for rect in [(100, 50, 400, 300), (SCREEN[0] - 64, SCREEN[1] - 32, 64, 32), (0, 0, *SCREEN)]:
             with self.subTest(rect=rect):
@@ -344,6 +378,24 @@ class WithPortal(SwaySession):
         self.assertIsNone(proc.poll())
         self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
 
+    def test_a_fast_run_the_portal_cannot_cast_goes_on_with_screenshots_and_says_so_once(self):
+        # This portal refuses every screen cast of a sway without a GPU (it wants a DMA-BUF
+        # format): every tick of a run faster than a screenshot is then a screenshot.
+        proc, shots = self.start_program("AutoSaveIntarval=200\nAutoSavePeriod=1\nNotSaveSimilarImage=0\n")
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        x, y, w, h = wait_for(lambda: self.settled(frame), what="the frame to settle")
+        inside = (x + FRAME_INSET, y + FRAME_INSET, w - 2 * FRAME_INSET, h - 2 * FRAME_INSET - STRIP_HEIGHT)
+        self.click_button(frame, 5)
+        wait_for(lambda: len(self.pictures(shots)) >= 3, timeout=60, what="three ticks saved")
+        self.click_button(frame, 5)
+        for path in self.pictures(shots):
+            self.assert_same_as_grim(path, *inside)
+        with open(self.log, encoding="utf-8") as log:
+            self.assertEqual(log.read().count(FALLBACK_NOTICE), 1)
+        self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
+        with open(self.ini) as ini:
+            self.assertNotIn("[Wayland]", ini.read())
+
     def test_a_capture_with_the_strip_holds_the_desktop_beneath_the_strip(self):
         proc, shots = self.start_program("IncldCntrlArea_SnglCapture=1\n")
         frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
@@ -374,14 +426,92 @@ class WithPortal(SwaySession):
         with Image.open(saved[0]) as picture, Image.open(source) as copied:
             self.assertEqual(max_difference(picture.convert("RGB"), copied.convert("RGB")), 0)
 
-    def settled(self, window):
-        before = self.geometry(window)
-        time.sleep(0.3)
-        return before == self.geometry(window) and before
 
-    def same_as_grim(self, path, inside):
-        with Image.open(path) as saved:
-            return max_difference(saved.convert("RGB"), self.sway.grim(*inside)) == 0
+
+class WithScreenCast(PortalSession):
+    """The wlroots portal started with a library that lets it cast from shared memory, as it
+    would on a compositor with a GPU: a fast run streams the screen through PipeWire."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(DMABUF_HINT):
+            raise unittest.SkipTest(f"not built: {DMABUF_HINT}")
+        super().setUpClass()
+        hint = os.path.join(cls.dir, "screencopy_dmabuf_hint.so")
+        shutil.copy2(DMABUF_HINT, hint)
+        os.chmod(hint, 0o755)
+        # Before anything asks the portal, so that the bus does not start the backend itself.
+        cls.backend_log = os.path.join(cls.dir, "portal-wlr.log")
+        with open(cls.backend_log, "w") as log:
+            cls.backend = subprocess.Popen(
+                as_runner(["env", f"LD_PRELOAD={hint}", "/usr/libexec/xdg-desktop-portal-wlr", "-r", "-l", "DEBUG"],
+                          cls.sway.session_env()), stdout=log, stderr=subprocess.STDOUT)
+        wait_for(lambda: "org.freedesktop.impl.portal.desktop.wlr" in cls.sway.bus_names(), timeout=30,
+                 what="the wlroots portal on the bus")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.backend.kill()
+        cls.backend.wait()
+        super().tearDownClass()
+
+    def screenshot_requests(self):
+        with open(self.backend_log) as log:
+            return log.read().count("dbus: option interactive:")
+
+    def test_a_fast_run_streams_the_screen_exactly_and_ends_the_stream_with_the_run(self):
+        # Every tick is saved, so that the pictures count the grabs.
+        proc, shots = self.start_program("AutoSaveIntarval=200\nAutoSavePeriod=1\nNotSaveSimilarImage=0\n")
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        x, y, w, h = wait_for(lambda: self.settled(frame), what="the frame to settle")
+        inside = (x + FRAME_INSET, y + FRAME_INSET, w - 2 * FRAME_INSET, h - 2 * FRAME_INSET - STRIP_HEIGHT)
+        beneath = [self.sway.grim(*inside)]
+        self.assertEqual(self.sway.cast_streams(), 0)
+
+        # Two runs: the first lets the user choose and is remembered, the second restores it.
+        for run in range(2):
+            with self.subTest(run=run):
+                self.sway.show_desktop(0)
+                wait_for(lambda: max_difference(self.sway.grim(*inside), beneath[0]) == 0, what="desktop 0")
+                before = set(self.pictures(shots))
+                saved = lambda: [p for p in self.pictures(shots) if p not in before]
+                screenshots_before = self.screenshot_requests()
+                self.click_button(frame, 5)
+                wait_for(lambda: self.sway.cast_streams() == 1, timeout=30, what="the portal's stream")
+                wait_for(lambda: len(saved()) >= 1, timeout=30, what="the first tick")
+                # The screen changes under the frame; each change is saved from the stream.
+                for shown in (1, 0, 1):
+                    self.sway.show_desktop(shown)
+                    if len(beneath) == 1:
+                        wait_for(lambda: max_difference(self.sway.grim(*inside), beneath[0]) != 0, what="desktop 1")
+                        beneath.append(self.sway.grim(*inside))
+                    wait_for(lambda: saved() and self.same_picture(saved()[-1], beneath[shown]), timeout=30,
+                             what=f"desktop {shown} saved")
+                self.click_button(frame, 5)
+                # The run's end closes the session: the compositor stops recording.
+                wait_for(lambda: self.sway.cast_streams() == 0, timeout=30, what="the stream to end")
+                # The pictures came from the stream: screenshots were asked for only while the
+                # still screen had not started it.
+                screenshots = self.screenshot_requests() - screenshots_before
+                self.assertLess(screenshots, len(saved()) / 2, f"{screenshots} screenshots for {len(saved())} ticks")
+                # Every picture is exactly one of the two desktops, or sway's plain grey, which it shows
+                # for a frame or two while it swaps its background picture.
+                plain = Image.new("RGB", beneath[0].size, SWAY_BACKGROUND)
+                matches = [next((i for i, b in enumerate(beneath + [plain]) if self.same_picture(p, b)), None)
+                           for p in saved()]
+                self.assertNotIn(None, matches)
+                shown = [m for m in matches if m != len(beneath)]
+                self.assertEqual([m for i, m in enumerate(shown) if i == 0 or shown[i - 1] != m], [0, 1, 0, 1])
+                with open(self.ini) as ini:
+                    token = re.search(r"^ScreenCastRestoreToken=(.*)$", ini.read(), re.M)
+                if run == 0:
+                    # xdg-desktop-portal keeps the choice and gives a token for it.
+                    self.assertTrue(token and token.group(1), "a restore token kept")
+        with open(self.backend_log) as log:
+            self.assertIn("restoring session from data", log.read())
+        with open(self.log, encoding="utf-8") as log:
+            self.assertNotIn(FALLBACK_NOTICE, log.read())
+        self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
 
 
 if __name__ == "__main__":

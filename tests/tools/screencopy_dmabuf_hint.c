@@ -48,12 +48,12 @@ int wl_proxy_add_listener(struct wl_proxy *proxy, void (**implementation)(void),
     static int (*real)(struct wl_proxy *, void (**)(void), void *);
     if (!real)
         real = (int (*)(struct wl_proxy *, void (**)(void), void *))dlsym(RTLD_NEXT,
-                                                                         "wl_proxy_add_listener");
+                                                                          "wl_proxy_add_listener");
     if (strcmp(wl_proxy_get_class(proxy), "zwlr_screencopy_frame_v1") != 0)
         return real(proxy, implementation, data);
     memcpy(&given, implementation, sizeof given);
     ours = given;
     ours.buffer = on_buffer;
     ours.buffer_done = on_buffer_done;
-    return real(proxy, (void (**)(void))&ours, data);
+    return real(proxy, (void (**)(void)) & ours, data);
 }
