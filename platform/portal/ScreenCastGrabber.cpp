@@ -6,9 +6,7 @@
 #include "platform/portal/PortalCrop.h"
 #include "platform/portal/PortalScreenCast.h"
 
-#include <QPainter>
 #include <QRegion>
-#include <cmath>
 
 namespace {
 
@@ -61,12 +59,7 @@ std::optional<QImage> ScreenCastGrabber::Grab(const QRect &rootRect, QSize rootS
     for (int i : needed)
         before.append(frames_->Serial(i));
     const QDeadlineTimer fresh(kFreshFrameWait);
-    struct Piece {
-        QImage frame;
-        QRect place;
-        qreal scale;
-    };
-    QList<Piece> pieces;
+    QList<MonitorPicture> monitors;
     for (qsizetype n = 0; n < needed.size(); ++n) {
         const int i = needed[n];
         auto frame = frames_->FrameAfter(i, before[n], fresh);
@@ -79,33 +72,9 @@ std::optional<QImage> ScreenCastGrabber::Grab(const QRect &rootRect, QSize rootS
         // screen is still, and a screenshot shows it.
         if (!frame)
             return std::nullopt;
-        const auto scale = PortalPictureScale(frame->size(), places[i].size());
-        if (!scale)
+        if (!PortalPictureScale(frame->size(), places[i].size()))
             throw EPlatformError(UserTexts::PortalLayoutMismatch(frame->size(), places[i].size()));
-        pieces.append({*frame, places[i], *scale});
+        monitors.append({*std::move(frame), places[i]});
     }
-    // One monitor: exactly the screenshot's cut, at that monitor's scale.
-    if (pieces.size() == 1)
-        return CropPortalPicture(pieces[0].frame, pieces[0].scale,
-                                 rootRect.translated(-pieces[0].place.topLeft()));
-    // Across monitors: each part cut at its own scale, laid at the largest (as the screenshot
-    // portal lays the whole layout).
-    qreal scale = 0;
-    for (const Piece &piece : pieces)
-        scale = std::max(scale, piece.scale);
-    const auto mapped = [scale](int length) { return int(std::lround(length * scale)); };
-    QImage picture(mapped(rootRect.width()), mapped(rootRect.height()), QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const Piece &piece : pieces) {
-        const QRect part = rootRect.intersected(piece.place);
-        const QImage cut =
-            CropPortalPicture(piece.frame, piece.scale, part.translated(-piece.place.topLeft()));
-        const QRect target(mapped(part.left() - rootRect.left()),
-                           mapped(part.top() - rootRect.top()), mapped(part.width()),
-                           mapped(part.height()));
-        painter.drawImage(target, cut);
-    }
-    return picture;
+    return CropMonitorPictures(monitors, rootRect);
 }
