@@ -152,6 +152,21 @@ class Sway:
                         "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"]).stdout
         return re.findall(r'string "([^"]+)"', out)
 
+    def start_casting_portal(self, folder, log_path):
+        """The wlroots portal with the library that lets it cast from shared memory, started
+        before anything asks the portal (the bus would start it without the library); its log
+        at debug level goes to log_path. Returns its process, which the caller ends."""
+        hint = os.path.join(folder, "screencopy_dmabuf_hint.so")
+        shutil.copy2(DMABUF_HINT, hint)
+        os.chmod(hint, 0o755)
+        with open(log_path, "w") as log:
+            backend = subprocess.Popen(
+                as_runner(["env", f"LD_PRELOAD={hint}", "/usr/libexec/xdg-desktop-portal-wlr", "-r", "-l", "DEBUG"],
+                          self.session_env()), stdout=log, stderr=subprocess.STDOUT)
+        wait_for(lambda: "org.freedesktop.impl.portal.desktop.wlr" in self.bus_names(), timeout=30,
+                 what="the wlroots portal on the bus")
+        return backend
+
     def close(self):
         try:
             os.killpg(self.proc.pid, signal.SIGTERM)
@@ -437,17 +452,8 @@ class WithScreenCast(PortalSession):
         if not os.path.exists(DMABUF_HINT):
             raise unittest.SkipTest(f"not built: {DMABUF_HINT}")
         super().setUpClass()
-        hint = os.path.join(cls.dir, "screencopy_dmabuf_hint.so")
-        shutil.copy2(DMABUF_HINT, hint)
-        os.chmod(hint, 0o755)
-        # Before anything asks the portal, so that the bus does not start the backend itself.
         cls.backend_log = os.path.join(cls.dir, "portal-wlr.log")
-        with open(cls.backend_log, "w") as log:
-            cls.backend = subprocess.Popen(
-                as_runner(["env", f"LD_PRELOAD={hint}", "/usr/libexec/xdg-desktop-portal-wlr", "-r", "-l", "DEBUG"],
-                          cls.sway.session_env()), stdout=log, stderr=subprocess.STDOUT)
-        wait_for(lambda: "org.freedesktop.impl.portal.desktop.wlr" in cls.sway.bus_names(), timeout=30,
-                 what="the wlroots portal on the bus")
+        cls.backend = cls.sway.start_casting_portal(cls.dir, cls.backend_log)
 
     @classmethod
     def tearDownClass(cls):
