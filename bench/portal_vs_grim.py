@@ -51,12 +51,13 @@ def cpu_seconds(pid):
 
 def run_tool(command, env):
     """Runs a whole run of screencast_run; returns (grab times in s, its CPU seconds)."""
-    proc = subprocess.Popen(as_runner(command, env), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    out = proc.stdout.read()
-    _, status, usage = os.wait4(proc.pid, 0)
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        sys.exit(f"{command[0]} failed: {proc.returncode}")
+    with tempfile.TemporaryFile() as errors:
+        proc = subprocess.Popen(as_runner(command, env), stdout=subprocess.PIPE, stderr=errors, text=True)
+        out = proc.stdout.read()
+        _, status, usage = os.wait4(proc.pid, 0)
+        if os.waitstatus_to_exitcode(status) != 0:
+            errors.seek(0)
+            sys.exit(f"{command} failed: {errors.read().decode()}")
     return [float(v) / 1000 for v in out.split()], usage.ru_utime + usage.ru_stime
 
 

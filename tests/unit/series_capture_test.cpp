@@ -277,7 +277,10 @@ TEST_F(SeriesCaptureTest, TheGrabberIsToldOfEachRunsIntervalAndOfEveryEnd) {
     Tick(200);
     EXPECT_FALSE(frame.SeriesCaptureRunning);
     EXPECT_EQ(fakes.screen.runsEnded, 3);
-    EXPECT_EQ(fakes.screen.runsStarted.size(), 3u);
+    startRun(); // ended by the program's end
+    fixture.Destroy();
+    EXPECT_EQ(fakes.screen.runsEnded, 4);
+    EXPECT_EQ(fakes.screen.runsStarted.size(), 4u);
 }
 
 TEST_F(SeriesCaptureTest, OpenFolderButtonWithNoFolderShowsTheMessageAndCreatesNothing) {
