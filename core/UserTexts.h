@@ -141,8 +141,12 @@ inline QString PortalScreenshotNoAnswer() {
     return QStringLiteral("デスクトップポータルから時間内に画面の画像が届きませんでした。"
                           "画像は保存しませんでした。");
 }
+// " (detail)" after a sentence's subject, or nothing without a detail.
+inline QString DetailInParentheses(const QString &detail) {
+    return detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail);
+}
 inline QString PortalScreenshotFailed(const QString &detail) {
-    const QString reason = detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail);
+    const QString reason = DetailInParentheses(detail);
     return QStringLiteral("デスクトップポータルが画面の取り込みに失敗しました%1。"
                           "画像は保存しませんでした。")
         .arg(reason);
@@ -166,7 +170,7 @@ inline QString PortalLayoutMismatch(QSize picture, QSize root) {
 // Continuous runs through the portal's screen cast (the reasons go to the error output, with
 // the run going on through screenshots).
 inline QString ScreenCastFailed(const QString &detail) {
-    const QString reason = detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail);
+    const QString reason = DetailInParentheses(detail);
     return QStringLiteral(
                "デスクトップポータルの画面の録画 (ScreenCast) を開始できませんでした%1。")
         .arg(reason);
