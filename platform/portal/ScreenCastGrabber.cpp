@@ -41,9 +41,16 @@ std::optional<QImage> ScreenCastGrabber::Grab(const QRect &rootRect, QSize rootS
     // Where each monitor lies; a portal that names no place streams the one monitor that spans
     // the root.
     QList<QRect> places;
-    for (const auto &stream : streams)
-        places.append(stream.place.isEmpty() && streams.size() == 1 ? QRect(QPoint(), rootSize)
-                                                                    : stream.place);
+    for (const auto &stream : streams) {
+        const QRect place = stream.place.isEmpty() && streams.size() == 1
+                                ? QRect(QPoint(), rootSize)
+                                : stream.place;
+        // The root starts where the layout's origin is; a monitor left of or above it would
+        // put the frame's rectangle in the wrong place (the screenshot says so with its box).
+        if (place.left() < 0 || place.top() < 0)
+            return std::nullopt;
+        places.append(place);
+    }
     QRegion uncovered = QRegion(rootRect.intersected(QRect(QPoint(), rootSize)));
     QList<int> needed;
     for (int i = 0; i < places.size(); ++i) {
