@@ -143,8 +143,12 @@ inline QString PortalScreenshotNoAnswer() {
     return QStringLiteral("デスクトップポータルから時間内に画面の画像が届きませんでした。"
                           "画像は保存しませんでした。");
 }
+// " (detail)" after a sentence's subject, or nothing without a detail.
+inline QString DetailInParentheses(const QString &detail) {
+    return detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail);
+}
 inline QString PortalScreenshotFailed(const QString &detail) {
-    const QString reason = detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail);
+    const QString reason = DetailInParentheses(detail);
     return QStringLiteral("デスクトップポータルが画面の取り込みに失敗しました%1。"
                           "画像は保存しませんでした。")
         .arg(reason);
@@ -163,6 +167,37 @@ inline QString PortalLayoutMismatch(QSize picture, QSize root) {
         .arg(picture.height())
         .arg(root.width())
         .arg(root.height());
+}
+
+// Continuous runs through the portal's screen cast (the reasons go to the error output, with
+// the run going on through screenshots).
+inline QString ScreenCastFailed(const QString &detail) {
+    const QString reason = DetailInParentheses(detail);
+    return QStringLiteral(
+               "デスクトップポータルの画面の録画 (ScreenCast) を開始できませんでした%1。")
+        .arg(reason);
+}
+inline QString ScreenCastNotOffered() {
+    return QStringLiteral("ScreenCast を提供するポータルがありません");
+}
+inline QString ScreenCastNoAnswer() {
+    return QStringLiteral("時間内に応答がありません");
+}
+inline QString ScreenCastNoMonitor() {
+    return QStringLiteral("モニターが選ばれませんでした");
+}
+inline QString ScreenCastRefused() {
+    return QStringLiteral("デスクトップポータルが画面の録画 (ScreenCast) を拒否しました "
+                          "(許可されていないか、取り消されました)。");
+}
+inline QString ScreenCastFallback(const QString &reason) {
+    return QStringLiteral("Tessora: %1 連続キャプチャはスクリーンショットで続けます "
+                          "(間隔はスクリーンショット 1 回にかかる時間より短くなりません)。")
+        .arg(reason);
+}
+inline QString ScreenCastTokenNotSaved(const QString &reason) {
+    return QStringLiteral("Tessora: 画面の録画の許可を設定ファイルに保存できませんでした: %1")
+        .arg(reason);
 }
 
 // --- Start without a screen (error output) -----------------------------------------------------

@@ -6,6 +6,7 @@
 #include "forms/Unit2.h"
 #include "forms/Unit4.h"
 #include "platform/ClipboardReader.h"
+#include "platform/ScreenGrabber.h"
 #include "platform/WindowManager.h"
 #include "platform/WindowSystemView.h"
 #include "platform/controls/Application.h"
@@ -108,6 +109,9 @@ void TForm1::StopForShutdown() {
     disconnect(Timer2, nullptr, this, nullptr);
     LeaveClipboardChain();
     services_.clipboard.CancelReads();
+    // A run's screen stream ends with the program, while the bus connection still works.
+    if (SeriesCaptureRunning)
+        services_.screen.RunEnded();
 }
 
 void TForm1::Handle(const std::function<void()> &handler) {

@@ -8,6 +8,7 @@
 #include "forms/Unit4.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
+#include "platform/ScreenGrabber.h"
 #include "platform/controls/Timer.h"
 #include "settings/PathHelpers.h"
 
@@ -34,12 +35,17 @@ void TForm1::ToolButton5Click(QObject *) {
         SeriesCaptureDir = DatedFolder(SaveDir_SeriesCapture, RunFolderName(now));
     SetSeriesButtonsImage(3);
     SeriesStartTime = services_.clock.Now();
+    // Where single grabs are slow (a Wayland session's portal) the screen may be streamed for the
+    // run's length instead.
+    services_.screen.RunStarted(std::chrono::milliseconds(AutoSaveIntarval),
+                                services_.settingsFile);
     Timer1->SetInterval(AutoSaveIntarval);
     Timer1->SetEnabled(true);
 }
 
 void TForm1::StopSeriesCapture() {
     Timer1->SetEnabled(false);
+    services_.screen.RunEnded();
     SetSeriesButtonsImage(2);
     SetSeriesButtonsHint(UserTexts::SeriesIdleHint());
 }

@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QRect>
+#include <QString>
 #include <QWindow>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -22,6 +24,13 @@ public:
     // Where the top-left pixel of a native window is on the screen, in device pixels; nullopt
     // where the window system cannot tell.
     virtual std::optional<QPoint> WindowOrigin(WId window) = 0;
+    // A continuous run starts, grabbing every interval, or has ended. A grabber whose single
+    // grabs take longer than that may keep the screen streaming meanwhile (a Wayland session's
+    // screen cast); settingsFile is where it keeps the user's permission for it. Nothing to do
+    // where every grab is quick.
+    virtual void RunStarted(std::chrono::milliseconds /*interval*/,
+                            const QString & /*settingsFile*/) {}
+    virtual void RunEnded() {}
 };
 
 // The real grabber of this platform (chosen at build time).

@@ -42,3 +42,45 @@ QImage CropPortalPicture(const QImage &picture, qreal scale, const QRect &rootRe
     }
     return cropped;
 }
+
+std::optional<QImage> CropMonitorPictures(const QList<MonitorPicture> &monitors,
+                                          const QRect &rootRect) {
+    struct Piece {
+        const MonitorPicture *monitor;
+        qreal scale;
+    };
+    QList<Piece> pieces;
+    qreal largest = 0;
+    for (const MonitorPicture &monitor : monitors) {
+        if (!monitor.place.intersects(rootRect))
+            continue;
+        const auto scale = PortalPictureScale(monitor.picture.size(), monitor.place.size());
+        if (!scale)
+            return std::nullopt;
+        pieces.append({&monitor, *scale});
+        largest = std::max(largest, *scale);
+    }
+    if (pieces.isEmpty())
+        return std::nullopt;
+    // One monitor: exactly the screenshot's cut, at that monitor's scale.
+    if (pieces.size() == 1)
+        return CropPortalPicture(pieces[0].monitor->picture, pieces[0].scale,
+                                 rootRect.translated(-pieces[0].monitor->place.topLeft()));
+    QImage whole(Mapped(rootRect.width(), largest), Mapped(rootRect.height(), largest),
+                 QImage::Format_RGB32);
+    whole.fill(Qt::white);
+    QPainter painter(&whole);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const Piece &piece : pieces) {
+        const QRect place = piece.monitor->place;
+        const QRect part = rootRect.intersected(place);
+        const QImage cut = CropPortalPicture(piece.monitor->picture, piece.scale,
+                                             part.translated(-place.topLeft()));
+        const QPoint from = part.topLeft() - rootRect.topLeft();
+        const QRect target(QPoint(Mapped(from.x(), largest), Mapped(from.y(), largest)),
+                           QPoint(Mapped(from.x() + part.width(), largest) - 1,
+                                  Mapped(from.y() + part.height(), largest) - 1));
+        painter.drawImage(target, cut);
+    }
+    return whole;
+}

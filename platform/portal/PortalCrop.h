@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QSize>
 #include <optional>
@@ -16,3 +17,18 @@ std::optional<qreal> PortalPictureScale(QSize picture, QSize root);
 // The part of picture under rootRect (root pixels), each edge mapped by scale and rounded to the
 // nearest picture pixel; what lies outside the picture is white. Format_RGB32.
 QImage CropPortalPicture(const QImage &picture, qreal scale, const QRect &rootRect);
+
+// A monitor's picture (a screen cast's frame) and where the monitor lies in the layout, in root
+// pixels.
+struct MonitorPicture {
+    QImage picture;
+    QRect place;
+};
+
+// The part under rootRect from the pictures of the monitors it touches, each cut at its own
+// scale as CropPortalPicture cuts; across monitors the part is laid at the largest of their
+// scales, as the screenshot portal lays the whole layout. What no monitor shows is white.
+// nullopt when a picture's size does not share one factor with its place, or no monitor is
+// touched.
+std::optional<QImage> CropMonitorPictures(const QList<MonitorPicture> &monitors,
+                                          const QRect &rootRect);

@@ -4,17 +4,42 @@
 #include "core/UserTexts.h"
 #include "platform/portal/PortalCrop.h"
 #include "platform/portal/PortalPictureFile.h"
+#include "platform/portal/PortalScreenCast.h"
 #include "platform/portal/PortalScreenshot.h"
+#include "platform/portal/ScreenCastGrabber.h"
+#include "settings/WaylandSettings.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <cstdio>
 
 PortalScreenGrabber::PortalScreenGrabber(std::function<QSize()> rootSize, ScreenGrabber &windows)
     : rootSize_(std::move(rootSize)), windows_(windows) {}
 
+PortalScreenGrabber::~PortalScreenGrabber() = default;
+
 QImage PortalScreenGrabber::Grab(const QRect &deviceRect) {
+    if (screenCast_) {
+        try {
+            // Parts of the layout the user did not share, and a still screen before its first
+            // frame, are taken by a screenshot.
+            if (auto part = screenCast_->Grab(deviceRect, rootSize_()))
+                return *std::move(part);
+        } catch (const EPlatformError &error) {
+            screenCast_.reset();
+            FallBack(error.Message());
+        }
+    }
+    return Screenshot(deviceRect);
+}
+
+QImage PortalScreenGrabber::Screenshot(const QRect &deviceRect) {
     const QDateTime requestedAt = QDateTime::currentDateTimeUtc();
+    QElapsedTimer roundTrip;
+    roundTrip.start();
     const QImage whole =
         TakePortalPicture(TakePortalScreenshot(kPortalScreenshotDeadline), requestedAt);
+    screenshotRoundTrip_ = std::chrono::milliseconds(roundTrip.elapsed());
     const QSize root = rootSize_();
     const auto scale = PortalPictureScale(whole.size(), root);
     // A layout the root window does not span as the picture does (outputs left of or above
@@ -22,6 +47,49 @@ QImage PortalScreenGrabber::Grab(const QRect &deviceRect) {
     if (!scale)
         throw EPlatformError(UserTexts::PortalLayoutMismatch(whole.size(), root));
     return CropPortalPicture(whole, *scale, deviceRect);
+}
+
+void PortalScreenGrabber::RunStarted(std::chrono::milliseconds interval,
+                                     const QString &settingsFile) {
+    screenCast_.reset();
+    // Screenshots keep up with this run: no recording indicator for nothing.
+    if (interval >= screenshotRoundTrip_)
+        return;
+    OpenScreenCast(settingsFile);
+}
+
+void PortalScreenGrabber::OpenScreenCast(const QString &settingsFile) {
+    QString token;
+    try {
+        try {
+            screenCast_ = std::make_unique<ScreenCastGrabber>(
+                settingsFile.isEmpty() ? QString() : ReadScreenCastRestoreToken(settingsFile));
+            token = screenCast_->RestoreToken();
+        } catch (const EScreenCastRefused &) {
+            // A remembered permission that was refused is void; the next run asks again.
+            FallBack(UserTexts::ScreenCastRefused());
+        }
+        if (!settingsFile.isEmpty())
+            KeepScreenCastRestoreToken(settingsFile, token);
+    } catch (const EPlatformError &error) {
+        if (screenCast_)
+            std::fprintf(
+                stderr, "%s\n",
+                UserTexts::ScreenCastTokenNotSaved(error.Message()).toLocal8Bit().constData());
+        else
+            FallBack(error.Message());
+    }
+}
+
+void PortalScreenGrabber::RunEnded() {
+    screenCast_.reset();
+}
+
+void PortalScreenGrabber::FallBack(const QString &reason) {
+    if (fallbackTold_)
+        return;
+    fallbackTold_ = true;
+    std::fprintf(stderr, "%s\n", UserTexts::ScreenCastFallback(reason).toLocal8Bit().constData());
 }
 
 void PortalScreenGrabber::SyncWithWindowSystem() {

@@ -4,12 +4,20 @@
 
 #include <QSize>
 #include <functional>
+#include <memory>
+
+class ScreenCastGrabber;
 
 // The screen of a Wayland session, read through the desktop portal: every grab asks for a
 // picture of the whole layout and cuts the frame's part out of it. The frame stays an X11 window
 // of XWayland, whose root window spans the layout, so rectangles come in root pixels; where the
 // layout is scaled (the picture larger than the root), the part keeps every pixel of the
 // picture and is larger than the rectangle by that factor.
+//
+// A continuous run whose ticks come faster than a screenshot's round trip takes its pictures
+// from the portal's screen cast instead, opened when the run starts and closed when it ends
+// (the compositor shows that it records meanwhile); where the screen cast cannot be had, the
+// run goes on with screenshots and says why once on the error output.
 class PortalScreenGrabber final : public ScreenGrabber {
 public:
     // rootSize tells the root window's size at the time of a grab; windows answers where windows
@@ -19,8 +27,20 @@ public:
     QImage Grab(const QRect &deviceRect) override;
     void SyncWithWindowSystem() override;
     std::optional<QPoint> WindowOrigin(WId window) override;
+    void RunStarted(std::chrono::milliseconds interval, const QString &settingsFile) override;
+    void RunEnded() override;
+
+    ~PortalScreenGrabber() override;
 
 private:
+    QImage Screenshot(const QRect &deviceRect);
+    void OpenScreenCast(const QString &settingsFile);
+    void FallBack(const QString &reason);
+
     std::function<QSize()> rootSize_;
     ScreenGrabber &windows_;
+    // The last screenshot's round trip; until one is made, about what one takes.
+    std::chrono::milliseconds screenshotRoundTrip_{1000};
+    std::unique_ptr<ScreenCastGrabber> screenCast_;
+    bool fallbackTold_ = false;
 };

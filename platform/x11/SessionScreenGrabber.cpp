@@ -23,6 +23,16 @@ std::optional<QPoint> SessionScreenGrabber::WindowOrigin(WId window) {
     return x11_.WindowOrigin(window);
 }
 
+void SessionScreenGrabber::RunStarted(std::chrono::milliseconds interval,
+                                      const QString &settingsFile) {
+    if (UnderXWayland())
+        portal_->RunStarted(interval, settingsFile);
+}
+
+void SessionScreenGrabber::RunEnded() {
+    portal_->RunEnded();
+}
+
 bool SessionScreenGrabber::UnderXWayland() {
     if (!connection_ || connection_->IsBroken()) {
         connection_ = XcbConnection::Open();

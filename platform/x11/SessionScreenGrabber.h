@@ -18,6 +18,8 @@ public:
     QImage Grab(const QRect &deviceRect) override;
     void SyncWithWindowSystem() override;
     std::optional<QPoint> WindowOrigin(WId window) override;
+    void RunStarted(std::chrono::milliseconds interval, const QString &settingsFile) override;
+    void RunEnded() override;
 
 private:
     bool UnderXWayland();

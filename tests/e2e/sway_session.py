@@ -16,9 +16,10 @@ import unittest
 from PIL import Image
 
 from harness import (BUTTON_HALF_WIDTH, FRAME_INSET, STRIP_HEIGHT, TOOLBAR_LEFT, TOOLBAR_WIDTH,
-                     as_runner, copy_program, give_to_runner, make_busy_picture)
+                     as_runner, copy_program, give_to_runner, make_busy_picture, wait_for)
 BUILD = os.environ.get("TESSORA_BUILD", os.path.join(os.path.dirname(__file__), "../../build"))
 CAPTURE_ONCE = os.path.join(BUILD, "bench", "capture_once")
+DMABUF_HINT = os.environ.get("SCREENCOPY_DMABUF_HINT", os.path.join(BUILD, "tests", "libscreencopy_dmabuf_hint.so"))
 SCREEN = (1280, 720)
 # What the portal needs besides sway: the frontend, the wlroots backend (which shoots with grim
 # and will not start without PipeWire) and the gtk backend, the default for the permission check.
@@ -55,9 +56,21 @@ class Sway:
         self.env = {"HOME": self.runtime, "XDG_RUNTIME_DIR": self.runtime, "PATH": "/usr/bin:/bin",
                     "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1",
                     "XDG_CURRENT_DESKTOP": "sway"}
+        # The wlroots portal shares one output without asking (its default would try a chooser
+        # program, and pick any output when none is installed).
+        portal_config = os.path.join(self.runtime, ".config", "xdg-desktop-portal-wlr")
+        os.makedirs(portal_config)
+        with open(os.path.join(portal_config, "config"), "w") as f:
+            f.write("[screencast]\nchooser_type=none\noutput_name=HEADLESS-1\n")
+        give_to_runner(os.path.join(self.runtime, ".config"), portal_config, os.path.join(portal_config, "config"))
         command = ["sway", "-c", config]
         if portal:
-            command = ["dbus-run-session", "--", "sh", "-c", "pipewire & exec \"$@\"", "session"] + command
+            # PipeWire, and once it listens the session manager that links a screen cast's
+            # stream to its reader.
+            session = ("pipewire & "
+                       "(until [ -S \"$XDG_RUNTIME_DIR/pipewire-0\" ]; do sleep 0.1; done; exec wireplumber) & "
+                       "exec \"$@\"")
+            command = ["dbus-run-session", "--", "sh", "-c", session, "session"] + command
         with open(self.log_path, "w") as log:
             self.proc = subprocess.Popen(as_runner(command, self.env), stdout=log, stderr=subprocess.STDOUT,
                                          start_new_session=True)
@@ -138,6 +151,31 @@ class Sway:
         out = self.run(["xwininfo", "-root"]).stdout
         return tuple(int(re.search(rf"{key}:\s+(\d+)", out).group(1)) for key in ("Width", "Height"))
 
+    def cast_streams(self):
+        """The screen cast streams the wlroots portal has in PipeWire."""
+        out = self.run(["pw-cli", "ls", "Node"]).stdout
+        return out.count('node.name = "xdg-desktop-portal-wlr"')
+
+    def bus_names(self):
+        out = self.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                        "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"]).stdout
+        return re.findall(r'string "([^"]+)"', out)
+
+    def start_casting_portal(self, folder, log_path):
+        """The wlroots portal with the library that lets it cast from shared memory, started
+        before anything asks the portal (the bus would start it without the library); its log
+        at debug level goes to log_path. Returns its process, which the caller ends."""
+        hint = os.path.join(folder, "screencopy_dmabuf_hint.so")
+        shutil.copy2(DMABUF_HINT, hint)
+        os.chmod(hint, 0o755)
+        with open(log_path, "w") as log:
+            backend = subprocess.Popen(
+                as_runner(["env", f"LD_PRELOAD={hint}", "/usr/libexec/xdg-desktop-portal-wlr", "-r", "-l", "DEBUG"],
+                          self.session_env()), stdout=log, stderr=subprocess.STDOUT)
+        wait_for(lambda: "org.freedesktop.impl.portal.desktop.wlr" in self.bus_names(), timeout=30,
+                 what="the wlroots portal on the bus")
+        return backend
+
     def close(self):
         try:
             os.killpg(self.proc.pid, signal.SIGTERM)
@@ -208,10 +246,14 @@ class SwaySession(unittest.TestCase):
         shots = os.path.join(work, "shots")
         os.mkdir(shots)
         os.chmod(shots, 0o777)
+        self.ini = binary + ".ini"
         with open(binary + ".ini", "w") as f:
             f.write(f"[Capture]\nSaveDir_SnglCapture={shots}/\nSaveDir_SeriesCapture={shots}/\n"
                     f"SaveDir_ClipboardCapture={shots}/\n{settings}")
         os.chmod(binary + ".ini", 0o666)
+        # The program's own, as a user's settings file is: in a folder others may write it would
+        # not write over another user's file.
+        give_to_runner(binary + ".ini")
         self.log = os.path.join(work, "log.txt")
         with open(self.log, "w") as log:
             proc = subprocess.Popen(as_runner([binary], self.sway.session_env()), cwd=work,

@@ -331,10 +331,12 @@ class FaultsTest(unittest.TestCase):
 
     def test_settings_file_on_a_full_disk_stays_intact_and_is_written_once_there_is_space(self):
         small = self.folder_for_runner("small")
-        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,mode=0777", "tmpfs", small],
+        # Room for the program (above 1 MB in a Release build) and its settings file; the rest
+        # is filled up below.
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m,mode=0777", "tmpfs", small],
                                  capture_output=True, text=True)
         if mounted.returncode != 0:
-            self.skipTest(f"cannot mount a 1 MB tmpfs here: {mounted.stderr.strip()}")
+            self.skipTest(f"cannot mount a 4 MB tmpfs here: {mounted.stderr.strip()}")
         self.addCleanup(subprocess.run, ["umount", small], capture_output=True)
         original = b"; padding\n" * 1000 + b"[Capture]\nAutoSaveIntarval=750\n"
         with UserTessora(settings=original) as app:

@@ -4,6 +4,7 @@ the screen through the desktop portal's Screenshot interface where a portal answ
 does, it says so and never saves the black pictures XWayland gives."""
 
 import os
+import re
 import subprocess
 import time
 import unittest
@@ -11,7 +12,12 @@ import unittest
 from PIL import Image
 
 from harness import FRAME_INSET, STRIP_HEIGHT, as_runner, make_busy_picture, max_difference, wait_for
-from sway_session import SCREEN, SwaySession
+from sway_session import DMABUF_HINT, SCREEN, SwaySession
+
+# What the program says on the error output when a run cannot have the screen cast.
+FALLBACK_NOTICE = "連続キャプチャはスクリーンショットで続けます"
+# What sway shows where no background picture is drawn.
+SWAY_BACKGROUND = (63, 63, 63)
 
 
 class WithoutPortal(SwaySession):
@@ -41,7 +47,7 @@ class WithoutPortal(SwaySession):
         self.assertIsNone(proc.poll())
 
 
-class WithPortal(SwaySession):
+class PortalSession(SwaySession):
     portal = True
 
     def setUp(self):
@@ -59,6 +65,17 @@ class WithPortal(SwaySession):
         expected = self.sway.grim(x, y, w, h)
         self.assertEqual(picture.size, expected.size)
         self.assertEqual(max_difference(picture, expected), 0, path)
+
+    def same_as_grim(self, path, inside):
+        with Image.open(path) as saved:
+            return max_difference(saved.convert("RGB"), self.sway.grim(*inside)) == 0
+
+    def same_picture(self, path, expected):
+        with Image.open(path) as saved:
+            return max_difference(saved.convert("RGB"), expected) == 0
+
+
+class WithPortal(PortalSession):
 
     def test_a_grab_holds_exactly_what_grim_reads_there_and_leaves_no_file_behind(self):
         for rect in [(100, 50, 400, 300), (SCREEN[0] - 64, SCREEN[1] - 32, 64, 32), (0, 0, *SCREEN)]:
@@ -160,9 +177,100 @@ class WithPortal(SwaySession):
         with Image.open(saved[0]) as picture, Image.open(source) as copied:
             self.assertEqual(max_difference(picture.convert("RGB"), copied.convert("RGB")), 0)
 
-    def same_as_grim(self, path, inside):
-        with Image.open(path) as saved:
-            return max_difference(saved.convert("RGB"), self.sway.grim(*inside)) == 0
+    def test_a_fast_run_the_portal_cannot_cast_goes_on_with_screenshots_and_says_so_once(self):
+        # This portal refuses every screen cast of a sway without a GPU (it wants a DMA-BUF
+        # format): every tick of a run faster than a screenshot is then a screenshot.
+        proc, shots = self.start_program("AutoSaveIntarval=200\nAutoSavePeriod=1\nNotSaveSimilarImage=0\n")
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        x, y, w, h = wait_for(lambda: self.settled(frame), what="the frame to settle")
+        inside = (x + FRAME_INSET, y + FRAME_INSET, w - 2 * FRAME_INSET, h - 2 * FRAME_INSET - STRIP_HEIGHT)
+        self.click_button(frame, 5)
+        wait_for(lambda: len(self.pictures(shots)) >= 3, timeout=60, what="three ticks saved")
+        self.click_button(frame, 5)
+        for path in self.pictures(shots):
+            self.assert_same_as_grim(path, *inside)
+        with open(self.log, encoding="utf-8") as log:
+            self.assertEqual(log.read().count(FALLBACK_NOTICE), 1)
+        self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
+        with open(self.ini) as ini:
+            self.assertNotIn("[Wayland]", ini.read())
+
+
+class WithScreenCast(PortalSession):
+    """The wlroots portal started with a library that lets it cast from shared memory, as it
+    would on a compositor with a GPU: a fast run streams the screen through PipeWire."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(DMABUF_HINT):
+            raise unittest.SkipTest(f"not built: {DMABUF_HINT}")
+        super().setUpClass()
+        cls.backend_log = os.path.join(cls.dir, "portal-wlr.log")
+        cls.backend = cls.sway.start_casting_portal(cls.dir, cls.backend_log)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.backend.kill()
+        cls.backend.wait()
+        super().tearDownClass()
+
+    def screenshot_requests(self):
+        with open(self.backend_log) as log:
+            return log.read().count("dbus: option interactive:")
+
+    def test_a_fast_run_streams_the_screen_exactly_and_ends_the_stream_with_the_run(self):
+        # Every tick is saved, so that the pictures count the grabs.
+        proc, shots = self.start_program("AutoSaveIntarval=200\nAutoSavePeriod=1\nNotSaveSimilarImage=0\n")
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        x, y, w, h = wait_for(lambda: self.settled(frame), what="the frame to settle")
+        inside = (x + FRAME_INSET, y + FRAME_INSET, w - 2 * FRAME_INSET, h - 2 * FRAME_INSET - STRIP_HEIGHT)
+        beneath = [self.sway.grim(*inside)]
+        self.assertEqual(self.sway.cast_streams(), 0)
+
+        # Two runs: the first lets the user choose and is remembered, the second restores it.
+        for run in range(2):
+            with self.subTest(run=run):
+                self.sway.show_desktop(0)
+                wait_for(lambda: max_difference(self.sway.grim(*inside), beneath[0]) == 0, what="desktop 0")
+                before = set(self.pictures(shots))
+                saved = lambda: [p for p in self.pictures(shots) if p not in before]
+                screenshots_before = self.screenshot_requests()
+                self.click_button(frame, 5)
+                wait_for(lambda: self.sway.cast_streams() == 1, timeout=30, what="the portal's stream")
+                wait_for(lambda: len(saved()) >= 1, timeout=30, what="the first tick")
+                # The screen changes under the frame; each change is saved from the stream.
+                for shown in (1, 0, 1):
+                    self.sway.show_desktop(shown)
+                    if len(beneath) == 1:
+                        wait_for(lambda: max_difference(self.sway.grim(*inside), beneath[0]) != 0, what="desktop 1")
+                        beneath.append(self.sway.grim(*inside))
+                    wait_for(lambda: saved() and self.same_picture(saved()[-1], beneath[shown]), timeout=30,
+                             what=f"desktop {shown} saved")
+                self.click_button(frame, 5)
+                # The run's end closes the session: the compositor stops recording.
+                wait_for(lambda: self.sway.cast_streams() == 0, timeout=30, what="the stream to end")
+                # The pictures came from the stream: screenshots were asked for only while the
+                # still screen had not started it.
+                screenshots = self.screenshot_requests() - screenshots_before
+                self.assertLess(screenshots, len(saved()) / 2, f"{screenshots} screenshots for {len(saved())} ticks")
+                # Every picture is exactly one of the two desktops, or sway's plain grey, which it shows
+                # for a frame or two while it swaps its background picture.
+                plain = Image.new("RGB", beneath[0].size, SWAY_BACKGROUND)
+                matches = [next((i for i, b in enumerate(beneath + [plain]) if self.same_picture(p, b)), None)
+                           for p in saved()]
+                self.assertNotIn(None, matches)
+                shown = [m for m in matches if m != len(beneath)]
+                self.assertEqual([m for i, m in enumerate(shown) if i == 0 or shown[i - 1] != m], [0, 1, 0, 1])
+                with open(self.ini) as ini:
+                    token = re.search(r"^ScreenCastRestoreToken=(.*)$", ini.read(), re.M)
+                if run == 0:
+                    # xdg-desktop-portal keeps the choice and gives a token for it.
+                    self.assertTrue(token and token.group(1), "a restore token kept")
+        with open(self.backend_log) as log:
+            self.assertIn("restoring session from data", log.read())
+        with open(self.log, encoding="utf-8") as log:
+            self.assertNotIn(FALLBACK_NOTICE, log.read())
+        self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
 
 
 if __name__ == "__main__":

@@ -76,9 +76,16 @@ public:
     std::optional<QPoint> windowOrigin;
     // Set to make every grab fail as an unreadable screen does.
     std::optional<QString> grabError;
+    // The runs the grabber was told of: each start's interval and settings file, and the ends.
+    std::vector<std::pair<std::chrono::milliseconds, QString>> runsStarted;
+    int runsEnded = 0;
     QImage Grab(const QRect &deviceRect) override;
     void SyncWithWindowSystem() override { ++syncs; }
     std::optional<QPoint> WindowOrigin(WId) override { return windowOrigin; }
+    void RunStarted(std::chrono::milliseconds interval, const QString &settingsFile) override {
+        runsStarted.emplace_back(interval, settingsFile);
+    }
+    void RunEnded() override { ++runsEnded; }
 };
 
 // A chain with viewers of the test's own; records what the frame asks of it.

@@ -88,6 +88,41 @@ TEST(CropPortalPicture, WhiteWhereTheRectangleLeavesThePicture) {
         }
 }
 
+// Two monitors side by side, as a screen cast streams them: one picture each, at each one's scale.
+TEST(CropMonitorPictures, JoinsTheMonitorsUnderTheRectangleAtTheLargestScale) {
+    const QImage left = DistinctPicture({100, 80});
+    const QImage right = DistinctPicture({120, 80}).mirrored(true, false);
+    const QList<MonitorPicture> sameScale{{left, {0, 0, 100, 80}}, {right, {100, 0, 120, 80}}};
+    // Within one monitor: exactly that monitor's cut, in its own coordinates.
+    EXPECT_EQ(CropMonitorPictures(sameScale, {110, 5, 20, 10}), right.copy(10, 5, 20, 10));
+    // Across the boundary: each side from its own picture.
+    const auto across = CropMonitorPictures(sameScale, {90, 10, 20, 30});
+    ASSERT_TRUE(across);
+    EXPECT_EQ(across->copy(0, 0, 10, 30), left.copy(90, 10, 10, 30));
+    EXPECT_EQ(across->copy(10, 0, 10, 30), right.copy(0, 10, 10, 30));
+
+    // The right monitor at scale 2: the whole is laid at 2, the left part doubled.
+    const QImage sharp = DistinctPicture({240, 160});
+    const QList<MonitorPicture> mixed{{left, {0, 0, 100, 80}}, {sharp, {100, 0, 120, 80}}};
+    const auto joined = CropMonitorPictures(mixed, {95, 10, 10, 4});
+    ASSERT_TRUE(joined);
+    ASSERT_EQ(joined->size(), QSize(20, 8));
+    EXPECT_EQ(joined->copy(10, 0, 10, 8), sharp.copy(0, 20, 10, 8));
+    EXPECT_EQ(joined->copy(0, 0, 10, 8), left.copy(95, 10, 5, 4).scaled(10, 8));
+
+    // Below both monitors: white, as off the screen.
+    const auto below = CropMonitorPictures(sameScale, {95, 75, 10, 10});
+    ASSERT_TRUE(below);
+    EXPECT_EQ(below->pixel(2, 8), qRgb(255, 255, 255));
+    EXPECT_EQ(below->pixel(2, 2), left.pixel(97, 77));
+}
+
+TEST(CropMonitorPictures, NothingFromAPictureThatDoesNotFitItsPlace) {
+    const QImage picture = DistinctPicture({100, 90});
+    EXPECT_FALSE(CropMonitorPictures({{picture, {0, 0, 100, 80}}}, {0, 0, 10, 10}));
+    EXPECT_FALSE(CropMonitorPictures({{picture, {0, 0, 100, 90}}}, {200, 0, 10, 10}));
+}
+
 class TakePortalPictureTest : public testing::Test {
 protected:
     QString Written(const QString &name, const QImage &picture) {

@@ -252,6 +252,37 @@ TEST_F(SeriesCaptureTest, UnreadableScreenStopsTheRunWithOneBoxAndWritesNothing)
     EXPECT_EQ(QDir(frame.SeriesCaptureDir).entryList(QDir::Files), QStringList{});
 }
 
+// A grabber that streams the screen for a run (a Wayland session's screen cast) must learn of
+// every start, and of every way a run ends, or the compositor would record on after it.
+TEST_F(SeriesCaptureTest, TheGrabberIsToldOfEachRunsIntervalAndOfEveryEnd) {
+    const QString settingsFile = cwd.File("tessora.ini");
+    frame.AutoSaveIntarval = 200;
+    frame.AutoSavePeriod = 0;
+    const auto startRun = [&] {
+        frame.ToolButton5Click(nullptr);
+        EXPECT_EQ(fakes.screen.runsStarted.back(),
+                  std::make_pair(std::chrono::milliseconds(200), settingsFile));
+    };
+    startRun(); // ended by the button
+    Tick(200);
+    EXPECT_EQ(fakes.screen.runsEnded, 0);
+    frame.ToolButton5Click(nullptr);
+    EXPECT_EQ(fakes.screen.runsEnded, 1);
+    startRun(); // ended by its period
+    Tick(61 * 1000);
+    EXPECT_FALSE(frame.SeriesCaptureRunning);
+    EXPECT_EQ(fakes.screen.runsEnded, 2);
+    startRun(); // ended by a failing tick
+    fakes.screen.grabError = QStringLiteral("画面を読み取れません");
+    Tick(200);
+    EXPECT_FALSE(frame.SeriesCaptureRunning);
+    EXPECT_EQ(fakes.screen.runsEnded, 3);
+    startRun(); // ended by the program's end
+    fixture.Destroy();
+    EXPECT_EQ(fakes.screen.runsEnded, 4);
+    EXPECT_EQ(fakes.screen.runsStarted.size(), 4u);
+}
+
 TEST_F(SeriesCaptureTest, OpenFolderButtonWithNoFolderShowsTheMessageAndCreatesNothing) {
     QDir(series).removeRecursively();
     frame.ToolButton6Click(nullptr);

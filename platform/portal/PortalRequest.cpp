@@ -1,0 +1,128 @@
+#include "platform/portal/PortalRequest.h"
+
+#include <QCoreApplication>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
+#include <optional>
+
+namespace {
+
+const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
+
+bool MeansNoPortal(const QDBusError &error) {
+    switch (error.type()) {
+    case QDBusError::ServiceUnknown:
+    case QDBusError::UnknownInterface:
+    case QDBusError::UnknownMethod:
+    case QDBusError::UnknownObject:
+    case QDBusError::UnknownProperty:
+    case QDBusError::InvalidArgs: // Properties.Get of an interface the object lacks
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where the portal will answer: the request object is named after our connection and the token.
+QString ExpectedRequestPath(const QDBusConnection &bus, const QString &token) {
+    QString sender = bus.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+}
+
+} // namespace
+
+// Receives the one Response of a request on the thread that waits for it.
+class ResponseWaiter : public QObject {
+    Q_OBJECT
+public:
+    std::optional<uint> code;
+    QVariantMap results;
+    QEventLoop loop;
+
+    bool ListenOn(QDBusConnection &bus, const QString &requestPath) {
+        return bus.connect(kPortalService, requestPath, kRequest, QStringLiteral("Response"), this,
+                           SLOT(Response(uint, QVariantMap)));
+    }
+
+public slots:
+    void Response(uint response, const QVariantMap &answer) {
+        code = response;
+        results = answer;
+        loop.quit();
+    }
+};
+
+OwnBusConnection::OwnBusConnection()
+    : name_([] {
+          static std::atomic<int> serial{0};
+          return QStringLiteral("tessora-portal-%1").arg(serial.fetch_add(1));
+      }()),
+      bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_)) {}
+
+OwnBusConnection::~OwnBusConnection() {
+    QDBusConnection::disconnectFromBus(name_);
+}
+
+QString NewPortalToken() {
+    static std::atomic<int> tokens{0};
+    return QStringLiteral("tessora%1_%2")
+        .arg(QCoreApplication::applicationPid())
+        .arg(tokens.fetch_add(1));
+}
+
+PortalAnswer AskPortal(QDBusConnection &bus, const QString &interface, const QString &method,
+                       const QVariantList &arguments, QVariantMap options, QDeadlineTimer until) {
+    if (!bus.isConnected())
+        return {PortalAnswer::NoPortal, 2, {}, {}};
+    const QString token = NewPortalToken();
+    options.insert(QStringLiteral("handle_token"), token);
+    ResponseWaiter waiter;
+    // Listening before asking: the answer may come before the call returns.
+    const QString expected = ExpectedRequestPath(bus, token);
+    waiter.ListenOn(bus, expected);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, interface, method);
+    call.setArguments(arguments);
+    call << options;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, int(until.remainingTime()));
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        const QDBusError error(reply);
+        if (MeansNoPortal(error))
+            return {PortalAnswer::NoPortal, 2, {}, {}};
+        if (error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout)
+            return {PortalAnswer::NoAnswer, 2, {}, {}};
+        return {PortalAnswer::Failed, 2, {}, error.message()};
+    }
+    // Portals older than the token convention name the request themselves.
+    const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
+    if (!handle.isEmpty() && handle != expected)
+        waiter.ListenOn(bus, handle);
+    QTimer::singleShot(std::max<qint64>(until.remainingTime(), 0), &waiter.loop, &QEventLoop::quit);
+    if (!waiter.code)
+        waiter.loop.exec();
+    if (!waiter.code)
+        return {PortalAnswer::NoAnswer, 2, {}, {}};
+    return {PortalAnswer::Answered, *waiter.code, waiter.results, {}};
+}
+
+QVariant PortalProperty(QDBusConnection &bus, const QString &interface, const QString &name,
+                        QDeadlineTimer until) {
+    if (!bus.isConnected())
+        return {};
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << interface << name;
+    const QDBusMessage reply = bus.call(get, QDBus::Block, int(until.remainingTime()));
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {};
+    return reply.arguments().value(0).value<QDBusVariant>().variant();
+}
+
+#include "PortalRequest.moc"

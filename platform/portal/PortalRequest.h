@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <thread>
+
+// What the desktop portals (org.freedesktop.portal.*) share: the service on the session bus and
+// the request pattern, where a method returns at once and the answer comes later in the Response
+// signal of a request object.
+
+inline const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+inline const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+
+// A bus connection of its own, named uniquely, closed when it ends. A portal session belongs to
+// the connection that made it and ends with it.
+class OwnBusConnection {
+public:
+    OwnBusConnection();
+    ~OwnBusConnection();
+    OwnBusConnection(const OwnBusConnection &) = delete;
+    OwnBusConnection &operator=(const OwnBusConnection &) = delete;
+    QDBusConnection &bus() { return bus_; }
+
+private:
+    QString name_;
+    QDBusConnection bus_;
+};
+
+struct PortalAnswer {
+    enum Kind { Answered, NoPortal, Failed, NoAnswer } kind = NoAnswer;
+    // When Answered: 0 success, 1 cancelled by the user, 2 anything else; and the results.
+    uint response = 2;
+    QVariantMap results;
+    QString detail; // the bus's own words, when Failed
+    bool Succeeded() const { return kind == Answered && response == 0; }
+    bool Cancelled() const { return kind == Answered && response == 1; }
+};
+
+// A unique handle_token for a request or session of this process.
+QString NewPortalToken();
+
+// Calls method of interface on the portal with arguments followed by options (a handle_token is
+// added) and waits until until for the request's Response. Runs a local event loop: only for a
+// thread of its own (OnOwnThread), where nothing of the caller runs meanwhile.
+PortalAnswer AskPortal(QDBusConnection &bus, const QString &interface, const QString &method,
+                       const QVariantList &arguments, QVariantMap options, QDeadlineTimer until);
+
+// A property of a portal interface; invalid when no portal offers the interface or property.
+QVariant PortalProperty(QDBusConnection &bus, const QString &interface, const QString &name,
+                        QDeadlineTimer until);
+
+// The version of a portal interface; 0 when no portal offers the interface.
+inline uint PortalInterfaceVersion(QDBusConnection &bus, const QString &interface,
+                                   QDeadlineTimer until) {
+    return PortalProperty(bus, interface, QStringLiteral("version"), until).toUInt();
+}
+
+// Runs work on a thread of its own and waits for it: Qt's bus connections then deliver signals
+// to an event loop that runs nothing of the caller's.
+template <typename Work> auto OnOwnThread(Work work) {
+    decltype(work()) result{};
+    std::thread thread([&] { result = work(); });
+    thread.join();
+    return result;
+}

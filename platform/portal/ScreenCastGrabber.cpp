@@ -1,0 +1,87 @@
+#include "platform/portal/ScreenCastGrabber.h"
+
+#include "core/PlatformError.h"
+#include "core/UserTexts.h"
+#include "platform/pipewire/PipeWireFrames.h"
+#include "platform/portal/PortalCrop.h"
+#include "platform/portal/PortalScreenCast.h"
+
+#include <QRegion>
+
+namespace {
+
+// How long a grab waits for a frame made after it was asked for. A compositor sends frames only
+// when the screen changes, so on a still screen the whole wait passes and the newest frame is
+// taken; a change just before the grab (the frame's own strip hidden, a new slide) is on its
+// way through the compositor and PipeWire for a frame or two.
+constexpr std::chrono::milliseconds kFreshFrameWait{100};
+
+QList<quint32> Nodes(const QList<PortalScreenCast::Stream> &streams) {
+    QList<quint32> nodes;
+    for (const auto &stream : streams)
+        nodes.append(stream.node);
+    return nodes;
+}
+
+} // namespace
+
+ScreenCastGrabber::ScreenCastGrabber(const QString &restoreToken)
+    : session_(std::make_unique<PortalScreenCast>(restoreToken, kPortalScreenCastDeadline)),
+      frames_(std::make_unique<PipeWireFrames>(session_->OpenPipeWireRemote(),
+                                               Nodes(session_->Streams()))) {}
+
+ScreenCastGrabber::~ScreenCastGrabber() = default;
+
+QString ScreenCastGrabber::RestoreToken() const {
+    return session_->RestoreToken();
+}
+
+std::optional<QImage> ScreenCastGrabber::Grab(const QRect &rootRect, QSize rootSize) {
+    const QList<PortalScreenCast::Stream> &streams = session_->Streams();
+    // Where each monitor lies; a portal that names no place streams the one monitor that spans
+    // the root.
+    QList<QRect> places;
+    for (const auto &stream : streams) {
+        const QRect place = stream.place.isEmpty() && streams.size() == 1
+                                ? QRect(QPoint(), rootSize)
+                                : stream.place;
+        // The root starts where the layout's origin is; a monitor left of or above it would
+        // put the frame's rectangle in the wrong place (the screenshot says so with its box).
+        if (place.left() < 0 || place.top() < 0)
+            return std::nullopt;
+        places.append(place);
+    }
+    QRegion uncovered = QRegion(rootRect.intersected(QRect(QPoint(), rootSize)));
+    QList<int> needed;
+    for (int i = 0; i < places.size(); ++i) {
+        if (places[i].intersects(rootRect)) {
+            needed.append(i);
+            uncovered -= places[i];
+        }
+    }
+    if (!uncovered.isEmpty() || needed.isEmpty())
+        return std::nullopt;
+
+    QList<std::uint64_t> before;
+    for (int i : needed)
+        before.append(frames_->Serial(i));
+    const QDeadlineTimer fresh(kFreshFrameWait);
+    QList<MonitorPicture> monitors;
+    for (qsizetype n = 0; n < needed.size(); ++n) {
+        const int i = needed[n];
+        auto frame = frames_->FrameAfter(i, before[n], fresh);
+        if (!frame)
+            frame = frames_->FrameAfter(i, 0, QDeadlineTimer(0));
+        const QString failure = frames_->Failure();
+        if (!failure.isEmpty())
+            throw EPlatformError(UserTexts::ScreenCastFailed(failure));
+        // A compositor starts a stream with the next change of the screen: until then the
+        // screen is still, and a screenshot shows it.
+        if (!frame)
+            return std::nullopt;
+        if (!PortalPictureScale(frame->size(), places[i].size()))
+            throw EPlatformError(UserTexts::PortalLayoutMismatch(frame->size(), places[i].size()));
+        monitors.append({*std::move(frame), places[i]});
+    }
+    return CropMonitorPictures(monitors, rootRect);
+}
