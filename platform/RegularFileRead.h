@@ -13,3 +13,7 @@ struct RegularFileRead {
 
 // Absent when nothing is at path (a link leading nowhere included).
 RegularFileRead ReadRegularFile(const QString &path, qint64 maxSize);
+
+// Reads an open file to its end: Read, or Unreadable on a read error or past maxSize bytes.
+// sizeHint (the size the file had when opened) only saves copies; the file may grow or shrink.
+RegularFileRead ReadToEnd(int fd, qint64 sizeHint, qint64 maxSize);

@@ -2,10 +2,10 @@
 
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
+#include "platform/RegularFileRead.h"
 #include "platform/qt/FileNameCodec.h"
 
 #include <QByteArray>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,28 +22,6 @@ struct CloseOnExit {
     int fd;
     ~CloseOnExit() { ::close(fd); }
 };
-
-QByteArray ReadAll(int fd, qint64 expected) {
-    QByteArray bytes;
-    bytes.reserve(qsizetype(expected));
-    constexpr qint64 kChunk = 1 << 20;
-    for (;;) {
-        const qsizetype before = bytes.size();
-        if (before > kMaxPictureFileSize)
-            return {};
-        bytes.resize(before + kChunk);
-        const ssize_t got = ::read(fd, bytes.data() + before, size_t(kChunk));
-        if (got < 0 && errno == EINTR) {
-            bytes.resize(before);
-            continue;
-        }
-        if (got < 0)
-            return {};
-        bytes.resize(before + got);
-        if (got == 0)
-            return bytes;
-    }
-}
 
 bool MadeForThisRequest(const struct stat &info, const QDateTime &requestedAt) {
     const qint64 modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
@@ -71,10 +49,11 @@ QImage TakePortalPicture(const QString &path, const QDateTime &requestedAt) {
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
         info.st_size > kMaxPictureFileSize)
         throw EPlatformError(UserTexts::PortalPictureUnreadable(path));
-    const QByteArray bytes = ReadAll(fd, info.st_size);
+    const RegularFileRead read = ReadToEnd(fd, info.st_size, kMaxPictureFileSize);
     if (MadeForThisRequest(info, requestedAt))
         RemoveIfStill(name, info);
-    QImage picture = QImage::fromData(bytes);
+    QImage picture =
+        read.outcome == RegularFileRead::Read ? QImage::fromData(read.bytes) : QImage();
     if (picture.isNull())
         throw EPlatformError(UserTexts::PortalPictureUnreadable(path));
     return picture;

@@ -28,10 +28,14 @@ RegularFileRead ReadRegularFile(const QString &path, qint64 maxSize) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxSize)
         return {RegularFileRead::Unreadable, {}};
-    // The size may change while it is read (or be 0 for generated files): read to the end, and
-    // stop one byte past the limit.
+    // The size may change while it is read (or be 0 for generated files).
+    return ReadToEnd(fd, info.st_size, maxSize);
+}
+
+RegularFileRead ReadToEnd(int fd, qint64 sizeHint, qint64 maxSize) {
+    // Stops one byte past the limit.
     QByteArray bytes;
-    bytes.reserve(qsizetype(info.st_size));
+    bytes.reserve(qsizetype(std::clamp<qint64>(sizeHint, 0, maxSize)));
     constexpr qint64 kChunk = 1 << 20;
     while (true) {
         const qint64 room = std::min(kChunk, maxSize + 1 - bytes.size());
