@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unittest
 
 from PIL import Image, ImageChops
 
@@ -146,6 +147,23 @@ def start_tint2(folder, config):
     panel = subprocess.Popen(["tint2", "-c", rc], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_for(lambda: screenshot().getpixel((1915, 1075)) == (0, 0, 0), what="the tint2 panel")
     return panel
+
+class PanelTestCase(unittest.TestCase):
+    """Tests under a tint2 panel drawn from the class's TINT2RC (see start_tint2), started once for
+    the class: the panel is drawn once it has taken the notification area and the taskbar."""
+    TINT2RC = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix=f"tessora-{cls.__name__.lower()}-")
+        cls.tint2 = start_tint2(cls.tmp, cls.TINT2RC)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tint2.kill()
+        cls.tint2.wait()
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
 
 def screenshot():
     png = subprocess.run(["import", "-window", "root", "png:-"], check=True, capture_output=True).stdout

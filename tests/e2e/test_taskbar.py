@@ -2,13 +2,11 @@
 minimise or maximise, and never lost while the frame is narrow."""
 
 import os
-import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
-from harness import (Tessora, start_tint2, click, drag, geometry, is_viewable, run, screenshot,
+from harness import (PanelTestCase, Tessora, click, drag, geometry, is_viewable, run, screenshot,
                      settled_geometry, wait_for)
 
 SCREEN_W, SCREEN_H = 1920, 1080
@@ -85,17 +83,8 @@ def net_wm_property(window, name):
     return run("xprop", "-id", str(window), name, check=False).stdout
 
 
-class TaskbarTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = tempfile.mkdtemp(prefix="tessora-taskbar-")
-        cls.tint2 = start_tint2(cls.tmp, TINT2RC)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.tint2.kill()
-        cls.tint2.wait()
-        shutil.rmtree(cls.tmp, ignore_errors=True)
+class TaskbarTest(PanelTestCase):
+    TINT2RC = TINT2RC
 
     def narrow(self, app):
         x, y, w, h = app.frame_geometry()

@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from harness import Tessora, active_window, start_tint2, click, geometry, is_viewable, run, screenshot, wait_for, windows_named
+from harness import PanelTestCase, Tessora, active_window, start_tint2, click, geometry, is_viewable, run, screenshot, wait_for, windows_named
 
 # A bottom panel holding only the notification area, on black.
 TINT2RC = """
@@ -76,18 +76,8 @@ def choose(app, keys):
     wait_for(lambda: not menu_of(app), what="the menu to close")
 
 
-class TrayTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.tmp = tempfile.mkdtemp(prefix="tessora-tray-")
-        # The panel is drawn once it has taken the notification area.
-        cls.tint2 = start_tint2(cls.tmp, TINT2RC)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.tint2.kill()
-        cls.tint2.wait()
-        shutil.rmtree(cls.tmp, ignore_errors=True)
+class TrayTest(PanelTestCase):
+    TINT2RC = TINT2RC
 
     def setUp(self):
         self.single = tempfile.mkdtemp(dir=self.tmp)
