@@ -5,7 +5,7 @@
 #include "control/plain/CommandLineTexts.h"
 #include "control/plain/ControlProtocol.h"
 #include "control/plain/ControlSocketPlace.h"
-#include "control/plain/UniqueFd.h"
+#include "core/UniqueFd.h"
 
 #include <cerrno>
 #include <chrono>

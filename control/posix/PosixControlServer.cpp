@@ -2,8 +2,8 @@
 #include "control/plain/CommandLineTexts.h"
 #include "control/plain/ControlProtocol.h"
 #include "control/plain/ControlSocketPlace.h"
-#include "control/plain/UniqueFd.h"
 #include "core/PlatformError.h"
+#include "core/UniqueFd.h"
 #include "core/UserTexts.h"
 
 #include <QSocketNotifier>

@@ -1,6 +1,7 @@
 #include "platform/pipewire/PipeWireFrames.h"
 
 #include "core/PlatformError.h"
+#include "core/UniqueFd.h"
 #include "core/UserTexts.h"
 #include "platform/pipewire/PixelRows.h"
 
@@ -233,20 +234,19 @@ private:
 
 } // namespace
 
-PipeWireFrames::PipeWireFrames(int fd, const QList<quint32> &nodes)
-    : impl_(std::make_unique<Impl>()) {
+PipeWireFrames::PipeWireFrames(int fd, const QList<quint32> &nodes) {
+    UniqueFd remote(fd);
+    impl_ = std::make_unique<Impl>();
     InitPipeWireOnce();
     Impl &impl = *impl_;
     impl.loop = pw_thread_loop_new("tessora-screen", nullptr);
     if (impl.loop)
         impl.context = pw_context_new(pw_thread_loop_get_loop(impl.loop), nullptr, 0);
-    if (!impl.context || pw_thread_loop_start(impl.loop) < 0) {
-        close(fd);
+    if (!impl.context || pw_thread_loop_start(impl.loop) < 0)
         throw EPlatformError(UserTexts::ScreenCastFailed(QStringLiteral("PipeWire")));
-    }
     LoopLock lock(impl.loop);
     // The context owns the descriptor from here on, also when the connection fails.
-    impl.core = pw_context_connect_fd(impl.context, fd, nullptr, 0);
+    impl.core = pw_context_connect_fd(impl.context, remote.release(), nullptr, 0);
     if (!impl.core)
         throw EPlatformError(UserTexts::ScreenCastFailed(QStringLiteral("PipeWire")));
     pw_core_add_listener(impl.core, &impl.coreListener, &kCoreEvents, &impl);

@@ -1,6 +1,7 @@
 #include "platform/portal/PortalPictureFile.h"
 
 #include "core/PlatformError.h"
+#include "core/UniqueFd.h"
 #include "core/UserTexts.h"
 #include "platform/RegularFileRead.h"
 #include "platform/qt/FileNameCodec.h"
@@ -17,11 +18,6 @@ constexpr qint64 kMaxPictureFileSize = qint64(1) << 30;
 
 // Files the portal writes just before it answers; a second covers clocks of coarse file systems.
 constexpr qint64 kFreshnessSlackMs = 1000;
-
-struct CloseOnExit {
-    int fd;
-    ~CloseOnExit() { ::close(fd); }
-};
 
 bool MadeForThisRequest(const struct stat &info, const QDateTime &requestedAt) {
     const qint64 modifiedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
@@ -44,7 +40,7 @@ QImage TakePortalPicture(const QString &path, const QDateTime &requestedAt) {
         ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         throw EPlatformError(UserTexts::PortalPictureUnreadable(path));
-    const CloseOnExit closer{fd};
+    const UniqueFd closer(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
         info.st_size > kMaxPictureFileSize)

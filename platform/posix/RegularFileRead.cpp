@@ -1,5 +1,6 @@
 #include "platform/RegularFileRead.h"
 
+#include "core/UniqueFd.h"
 #include "platform/qt/FileNameCodec.h"
 
 #include <algorithm>
@@ -9,22 +10,13 @@
 #include <unistd.h>
 #include <utility>
 
-namespace {
-
-struct CloseOnExit {
-    int fd;
-    ~CloseOnExit() { ::close(fd); }
-};
-
-} // namespace
-
 RegularFileRead ReadRegularFile(const QString &path, qint64 maxSize) {
     // Non-blocking: opening a FIFO for reading would wait for a writer.
     const int fd =
         ::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return {errno == ENOENT ? RegularFileRead::Absent : RegularFileRead::Unreadable, {}, errno};
-    const CloseOnExit closer{fd};
+    const UniqueFd closer(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxSize)
         return {RegularFileRead::Unreadable, {}};

@@ -1,28 +1,12 @@
 #include "platform/x11/ShmSegment.h"
 
+#include "core/UniqueFd.h"
 #include "platform/x11/XcbReply.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
-
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    UniqueFd(const UniqueFd &) = delete;
-    UniqueFd &operator=(const UniqueFd &) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 ShmSegment::Mapping MapShared(int fd, std::size_t bytes) {
     void *address = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

@@ -21,6 +21,8 @@ public:
     ~UniqueFd() { Reset(); }
 
     int get() const { return fd_; }
+    // Hands the descriptor to whoever closes it from now on.
+    int release() { return std::exchange(fd_, -1); }
     explicit operator bool() const { return fd_ >= 0; }
     void Reset() {
         if (fd_ >= 0)
