@@ -17,6 +17,7 @@
 #include <QPoint>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <vector>
 
 class IgnoreRegionEditor;
@@ -54,6 +55,9 @@ public:
     // Run-time state.
     bool SeriesCaptureRunning = false;
     QDateTime SeriesStartTime;
+    // The run's length is measured on this, so that setting the clock neither ends nor lengthens
+    // it.
+    std::chrono::milliseconds SeriesStartSteady{};
     QString SingleCaptureDir;
     QString SeriesCaptureDir;
     QImage PrevImage;

@@ -35,6 +35,7 @@ void TForm1::ToolButton5Click(QObject *) {
         SeriesCaptureDir = DatedFolder(SaveDir_SeriesCapture, RunFolderName(now));
     SetSeriesButtonsImage(3);
     SeriesStartTime = services_.clock.Now();
+    SeriesStartSteady = services_.clock.Steady();
     // Where single grabs are slow (a Wayland session's portal) the screen may be streamed for the
     // run's length instead.
     services_.screen.RunStarted(std::chrono::milliseconds(AutoSaveIntarval),
@@ -69,8 +70,8 @@ void TForm1::SetSeriesButtonsHint(const QString &hint) {
 
 void TForm1::Timer1Timer(QObject *) {
     const QString target = SaveSeriesCaptureToSubDir ? SeriesCaptureDir : SaveDir_SeriesCapture;
-    // Whole minutes since the start, days included, truncated.
-    const qint64 elapsedMinutes = SeriesStartTime.msecsTo(services_.clock.Now()) / 60000;
+    // Whole minutes since the start, days included, truncated; the wall clock may be set meanwhile.
+    const qint64 elapsedMinutes = (services_.clock.Steady() - SeriesStartSteady).count() / 60000;
     const int remaining = SubtractWrapping(AutoSavePeriod, elapsedMinutes);
     if (remaining < 0) {
         SeriesCaptureRunning = false;

@@ -22,10 +22,6 @@ bool ServerSharesMemory(xcb_connection_t *c) {
 
 constexpr uint32_t kAllPlanes = ~0u;
 
-// A shared-memory read is asked for in bands of about this size, all at once: the server copies
-// the next band while this thread makes the previous one opaque.
-constexpr qsizetype kBandBytes = qsizetype(2) << 20;
-
 } // namespace
 
 std::unique_ptr<XcbRootReader> XcbRootReader::Open(std::shared_ptr<XcbConnection> connection,
@@ -80,37 +76,29 @@ QImage XcbRootReader::Read(const QRect &rect) {
     return ReadCopied(rect);
 }
 
+template <class Owner>
+QImage XcbRootReader::Picture(Owner owner, uchar *bits, QSize size, qsizetype bytesPerLine) const {
+    if (!format_.IsRgb32InPlace())
+        return ConvertToRgb32(bits, size, bytesPerLine, format_, Colormap());
+    MakeOpaqueRgb32(bits, size.width(), size.height(), bytesPerLine, format_);
+    return ImageOwning(std::move(owner), bits, size, bytesPerLine, QImage::Format_RGB32);
+}
+
 QImage XcbRootReader::ReadShared(const QRect &rect, ShmSegmentPool::Lease lease) {
     xcb_connection_t *c = connection_->get();
+    // The whole picture in one request into a segment that holds it all: the server serves other
+    // clients between requests, so a picture read in parts could join two moments of the screen.
+    const auto cookie =
+        xcb_shm_get_image(c, connection_->screen().root, rect.x(), rect.y(), rect.width(),
+                          rect.height(), kAllPlanes, XCB_IMAGE_FORMAT_Z_PIXMAP, lease->id(), 0);
+    xcb_generic_error_t *error = nullptr;
+    XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, cookie, &error));
+    XcbReply<xcb_generic_error_t> errorOwner(error);
     const qsizetype bytesPerLine = format_.BytesPerLine(rect.width());
-    const int bandRows = int(std::clamp<qsizetype>(kBandBytes / bytesPerLine, 1, rect.height()));
-    std::vector<xcb_shm_get_image_cookie_t> bands;
-    for (int top = 0; top < rect.height(); top += bandRows) {
-        const int rows = std::min(bandRows, rect.height() - top);
-        bands.push_back(xcb_shm_get_image(c, connection_->screen().root, rect.x(), rect.y() + top,
-                                          rect.width(), rows, kAllPlanes, XCB_IMAGE_FORMAT_Z_PIXMAP,
-                                          lease->id(), uint32_t(top * bytesPerLine)));
-    }
-    // Every reply is collected, also after a failure, so that none is left pending.
-    bool complete = true;
-    for (std::size_t band = 0; band < bands.size(); ++band) {
-        const int top = int(band) * bandRows;
-        const int rows = std::min(bandRows, rect.height() - top);
-        xcb_generic_error_t *error = nullptr;
-        XcbReply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(c, bands[band], &error));
-        XcbReply<xcb_generic_error_t> errorOwner(error);
-        complete = complete && reply && reply->depth == format_.depth &&
-                   reply->size >= bytesPerLine * rows;
-        if (complete && format_.IsRgb32InPlace())
-            MakeOpaqueRgb32(lease->data() + top * bytesPerLine, rect.width(), rows, bytesPerLine,
-                            format_);
-    }
-    if (!complete)
+    if (!reply || reply->depth != format_.depth || reply->size < bytesPerLine * rect.height())
         return QImage();
     uchar *bits = lease->data();
-    if (!format_.IsRgb32InPlace())
-        return ConvertToRgb32(bits, rect.size(), bytesPerLine, format_, Colormap());
-    return ImageOwning(std::move(lease), bits, rect.size(), bytesPerLine, QImage::Format_RGB32);
+    return Picture(std::move(lease), bits, rect.size(), bytesPerLine);
 }
 
 QImage XcbRootReader::ReadCopied(const QRect &rect) {
@@ -125,10 +113,7 @@ QImage XcbRootReader::ReadCopied(const QRect &rect) {
         xcb_get_image_data_length(reply.get()) < bytesPerLine * rect.height())
         return QImage();
     uchar *bits = xcb_get_image_data(reply.get());
-    if (!format_.IsRgb32InPlace())
-        return ConvertToRgb32(bits, rect.size(), bytesPerLine, format_, Colormap());
-    MakeOpaqueRgb32(bits, rect.width(), rect.height(), bytesPerLine, format_);
-    return ImageOwning(std::move(reply), bits, rect.size(), bytesPerLine, QImage::Format_RGB32);
+    return Picture(std::move(reply), bits, rect.size(), bytesPerLine);
 }
 
 QVector<QRgb> XcbRootReader::Colormap() const {

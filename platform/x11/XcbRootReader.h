@@ -36,6 +36,9 @@ private:
     QImage Read(const QRect &rect);
     QImage ReadShared(const QRect &rect, ShmSegmentPool::Lease lease);
     QImage ReadCopied(const QRect &rect);
+    // The read pixels as an RGB32 picture; in place when the format allows, kept by `owner`.
+    template <class Owner>
+    QImage Picture(Owner owner, uchar *bits, QSize size, qsizetype bytesPerLine) const;
     // The colours of the pixel values of a colormapped screen, as they are now; empty for true
     // colour.
     QVector<QRgb> Colormap() const;

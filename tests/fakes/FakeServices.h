@@ -18,12 +18,19 @@
 #include <optional>
 #include <vector>
 
-// A clock the test sets and advances by hand.
+// A clock the test sets and advances by hand. Advance lets time pass; setting `now` or StepWall
+// only moves the wall clock, as setting the system's clock does.
 class FakeClock final : public Clock {
 public:
     QDateTime now = QDateTime(QDate(2025, 7, 13), QTime(14, 23, 5, 45));
+    std::chrono::milliseconds steady{1'000'000};
     QDateTime Now() const override { return now; }
-    void Advance(qint64 milliseconds) { now = now.addMSecs(milliseconds); }
+    std::chrono::milliseconds Steady() const override { return steady; }
+    void Advance(qint64 milliseconds) {
+        now = now.addMSecs(milliseconds);
+        steady += std::chrono::milliseconds(milliseconds);
+    }
+    void StepWall(qint64 milliseconds) { now = now.addMSecs(milliseconds); }
 };
 
 // Records every box instead of blocking. onShow runs while the "box is open", so a test can

@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/resource.h>
@@ -98,6 +99,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, SeriesRunLengthTest,
                                            RunCase{"long_interval", 1, 100000, 1, QList<int>{0}},
                                            RunCase{"across_days", 2000, 600000, 200, std::nullopt}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Setting the clock during a run (by hand, or a time server's step) neither ends the run early nor
+// lengthens it, nor moves the countdown; the pictures' names follow the clock as set.
+class SeriesClockStepTest : public SeriesCaptureTest,
+                            public ::testing::WithParamInterface<qint64> {};
+
+TEST_P(SeriesClockStepTest, RunLengthAndCountdownIgnoreTheStep) {
+    const qint64 step = GetParam();
+    const QDateTime start = fakes.clock.now;
+    frame.AutoSavePeriod = 1;
+    frame.ToolButton5Click(nullptr);
+    QList<int> hints;
+    int ticks = 0;
+    while (frame.SeriesCaptureRunning && ticks < 300) {
+        if (ticks == 5)
+            fakes.clock.StepWall(step);
+        Tick(1000);
+        ++ticks;
+        const QString hint = frame.ToolButton5->Hint();
+        const int minutes = hint.section(' ', 1, 1).chopped(1).toInt();
+        if (hint != kIdleHint && (hints.isEmpty() || hints.last() != minutes))
+            hints << minutes;
+    }
+    EXPECT_EQ(Captures(), 119);
+    EXPECT_EQ(hints, (QList<int>{1, 0}));
+    EXPECT_EQ(fakes.messages.messages, QStringList{"連続保存を終了しました。"});
+    const QString sixth = start.addMSecs(6000 + step).toString("yyyyMMdd_HHmmss_zzz") + ".png";
+    EXPECT_TRUE(QFileInfo::exists(frame.SeriesCaptureDir + sixth)) << sixth.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SeriesClockStepTest,
+                         ::testing::Values(qint64(120'000), qint64(-3'600'000), qint64(86'400'000)),
+                         [](const auto &info) {
+                             return (info.param < 0 ? "back_" : "forward_") +
+                                    std::to_string(std::abs(info.param) / 1000) + "s";
+                         });
 
 TEST_F(SeriesCaptureTest, LongRunCountsDownAcrossDays) {
     frame.AutoSavePeriod = 2000;
@@ -297,7 +334,7 @@ TEST_F(SeriesCaptureTest, ClockSetBackDuringARunKeepsEveryPicture) {
     frame.ToolButton5Click(nullptr);
     for (int tick = 0; tick < 30; ++tick) {
         if (tick == 20)
-            fakes.clock.Advance(-10000);
+            fakes.clock.StepWall(-10000);
         Tick(1000);
     }
     const QStringList files = QDir(frame.SeriesCaptureDir).entryList(QDir::Files, QDir::Name);

@@ -1,15 +1,20 @@
 #include "platform/x11/XcbScreenGrabber.h"
 
 #include "core/PlatformError.h"
+#include "platform/x11/XcbConnection.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 // Readable test names and failure messages for the transport parameter.
 static void PrintTo(XcbRootReader::Transport transport, std::ostream *out) {
@@ -156,7 +161,7 @@ TEST_P(ScreenGrabberTest, EveryPixelOfTheBareScreenIsOpaque) {
     EXPECT_EQ(translucent, 0);
 }
 
-// A large grab is read in several bands, which must join up exactly.
+// A grab of most of the screen, in one piece, holds every pixel where it was.
 TEST_P(ScreenGrabberTest, LargeGrabIsExact) {
     PictureWindow wide(DistinctPicture({ScreenSize().width(), 900}, 0x2a5a5a));
     EXPECT_EQ(ShowAt(wide, grabber, {0, 100}), "");
@@ -231,6 +236,103 @@ TEST_P(ScreenGrabberTest, PictureOutlivesTheGrabber) {
         picture = shortLived.Grab(QRect({50, 60}, window.size()));
     }
     EXPECT_EQ(FirstDifference(picture, window.picture()), "");
+}
+
+// Another client that covers the screen with a window and fills it with one colour, then the
+// other, as fast as the server lets it, over its own connection and thread.
+class FlickeringScreen {
+public:
+    static constexpr quint32 kColours[2] = {0xff2060a0u, 0xffe0c020u};
+
+    FlickeringScreen() : connection_(XcbConnection::Open()) {
+        if (!connection_)
+            return;
+        xcb_connection_t *c = connection_->get();
+        const xcb_screen_t &screen = connection_->screen();
+        window_ = xcb_generate_id(c);
+        const uint32_t attributes[] = {kColours[0] & 0xffffffu, 1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen.root, 0, 0,
+                          screen.width_in_pixels, screen.height_in_pixels, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen.root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, attributes);
+        xcb_map_window(c, window_);
+        for (int i = 0; i < 2; ++i) {
+            gcs_[i] = xcb_generate_id(c);
+            const uint32_t foreground = kColours[i] & 0xffffffu;
+            xcb_create_gc(c, gcs_[i], window_, XCB_GC_FOREGROUND, &foreground);
+        }
+        RoundTrip();
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~FlickeringScreen() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool running() const { return thread_.joinable(); }
+    int fills() const { return fills_; }
+
+private:
+    void Run() {
+        xcb_connection_t *c = connection_->get();
+        const xcb_screen_t &screen = connection_->screen();
+        const xcb_rectangle_t all = {0, 0, screen.width_in_pixels, screen.height_in_pixels};
+        while (!stop_ && !connection_->IsBroken()) {
+            // A few fills in flight keep the server busy with this client; the round trip keeps
+            // the queue short enough for the stop to be seen at once. An odd number of them
+            // leaves the other colour on the screen after every batch.
+            for (int i = 0; i < 3; ++i)
+                xcb_poly_fill_rectangle(c, window_, gcs_[fills_++ % 2], 1, &all);
+            RoundTrip();
+        }
+    }
+    void RoundTrip() {
+        xcb_connection_t *c = connection_->get();
+        XcbReply<xcb_get_input_focus_reply_t> reply(
+            xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
+    std::shared_ptr<XcbConnection> connection_;
+    xcb_window_t window_ = 0;
+    xcb_gcontext_t gcs_[2] = {};
+    std::atomic<bool> stop_ = false;
+    std::atomic<int> fills_ = 0;
+    std::thread thread_;
+};
+
+// Each picture is one moment of the screen, however busy another client keeps the server: a
+// picture read in pieces would join two colours.
+TEST_P(ScreenGrabberTest, EveryPictureIsOneMomentWhileAnotherClientRepaints) {
+    FlickeringScreen flicker;
+    ASSERT_TRUE(flicker.running());
+    const QRect screen(QPoint(0, 0), ScreenSize());
+    // Reading through the socket is slower: fewer pictures for the same time.
+    const int pictures = GetParam() == Transport::SharedMemory ? 150 : 40;
+    int torn = 0, seen[2] = {0, 0};
+    std::string firstTear;
+    for (int i = 0; i < pictures; ++i) {
+        const QImage picture = grabber.Grab(screen);
+        ASSERT_EQ(picture.size(), screen.size());
+        const quint32 colour = *reinterpret_cast<const quint32 *>(picture.constScanLine(0));
+        ASSERT_TRUE(colour == FlickeringScreen::kColours[0] ||
+                    colour == FlickeringScreen::kColours[1])
+            << std::hex << colour;
+        ++seen[colour == FlickeringScreen::kColours[1]];
+        for (int y = 0; y < picture.height(); ++y) {
+            auto *row = reinterpret_cast<const quint32 *>(picture.constScanLine(y));
+            if (std::any_of(row, row + picture.width(), [&](quint32 p) { return p != colour; })) {
+                if (torn++ == 0)
+                    firstTear =
+                        "picture " + std::to_string(i) + " changes at row " + std::to_string(y);
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(torn, 0) << torn << " of " << pictures << " torn; first: " << firstTear;
+    // Both colours were caught, so the screen did change between the pictures.
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(flicker.fills(), pictures);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ScreenGrabberTest,
