@@ -19,6 +19,7 @@
 #include "platform/controls/Application.h"
 #include "platform/controls/HandlerGuard.h"
 #include "platform/qt/AbruptExit.h"
+#include "platform/qt/PictureDecoder.h"
 #include "platform/qt/WaylandSession.h"
 #include "settings/SettingsPlace.h"
 
@@ -42,6 +43,7 @@ void SaveSettingsQuietly() {
 } // namespace
 
 int TessoraMain(int argc, char *argv[]) {
+    InstallPictureAllocationLimit();
     // A command that needs no window runs before anything looks for a display.
     if (const std::optional<int> status = RunPdfCommandIfAsked(argc, argv))
         return *status;

@@ -12,17 +12,30 @@ void XrgbToRgbRow(const uint32_t *__restrict pixels, size_t count, uint8_t *__re
     }
 }
 
+void ArgbToRgbaRow(const uint32_t *__restrict pixels, size_t count, uint8_t *__restrict rgba) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = pixels[i];
+        rgba[4 * i] = uint8_t(p >> 16);
+        rgba[4 * i + 1] = uint8_t(p >> 8);
+        rgba[4 * i + 2] = uint8_t(p);
+        rgba[4 * i + 3] = uint8_t(p >> 24);
+    }
+}
+
 namespace {
 uint8_t AbsoluteDifference(uint8_t x, uint8_t y) {
     return x > y ? uint8_t(x - y) : uint8_t(y - x);
 }
 } // namespace
 
-// Kept in 8-bit arithmetic on independent bytes so that the compiler turns the main loop into
-// 16-lane vector code (SSE2 on x86-64, NEON on ARM) without intrinsics.
-void PaethFilterRow(const uint8_t *__restrict raw, const uint8_t *__restrict prior,
-                    uint8_t *__restrict out, size_t bytes) {
-    constexpr size_t kPixelBytes = 3;
+namespace {
+
+// Kept in 8-bit arithmetic on independent bytes, with the pixel size known at compile time, so
+// that the compiler turns the main loop into 16-lane vector code (SSE2 on x86-64, NEON on ARM)
+// without intrinsics.
+template <size_t kPixelBytes>
+void PaethFilterRowOf(const uint8_t *__restrict raw, const uint8_t *__restrict prior,
+                      uint8_t *__restrict out, size_t bytes) {
     const size_t head = bytes < kPixelBytes ? bytes : kPixelBytes;
     for (size_t i = 0; i < head; ++i) // no left neighbours: the predictor is the byte above
         out[i] = uint8_t(raw[i] - prior[i]);
@@ -40,12 +53,29 @@ void PaethFilterRow(const uint8_t *__restrict raw, const uint8_t *__restrict pri
     }
 }
 
-void SubFilterRow(const uint8_t *__restrict raw, uint8_t *__restrict out, size_t bytes) {
-    constexpr size_t kPixelBytes = 3;
+template <size_t kPixelBytes>
+void SubFilterRowOf(const uint8_t *__restrict raw, uint8_t *__restrict out, size_t bytes) {
     for (size_t i = 0; i < bytes && i < kPixelBytes; ++i)
         out[i] = raw[i];
     for (size_t i = kPixelBytes; i < bytes; ++i)
         out[i] = uint8_t(raw[i] - raw[i - kPixelBytes]);
+}
+
+} // namespace
+
+void PaethFilterRow(const uint8_t *raw, const uint8_t *prior, uint8_t *out, size_t bytes,
+                    size_t pixelBytes) {
+    if (pixelBytes == 4)
+        PaethFilterRowOf<4>(raw, prior, out, bytes);
+    else
+        PaethFilterRowOf<3>(raw, prior, out, bytes);
+}
+
+void SubFilterRow(const uint8_t *raw, uint8_t *out, size_t bytes, size_t pixelBytes) {
+    if (pixelBytes == 4)
+        SubFilterRowOf<4>(raw, out, bytes);
+    else
+        SubFilterRowOf<3>(raw, out, bytes);
 }
 
 void UpFilterRow(const uint8_t *__restrict raw, const uint8_t *__restrict prior,

@@ -14,14 +14,15 @@ enum class PngRowFilter { Paeth, Adaptive };
 // Settings of the PNG encoder; the defaults suit screen pictures.
 struct PngOptions {
     int level = 2;
-    int stripes = 0; // 0: chosen from the picture size and the thread count
+    int stripes = 0; // 0: chosen from the picture size alone
     int threads = 0; // 0: every core
     PngRowFilter filter = PngRowFilter::Adaptive;
 };
 
-// Writes picture as PNG: 8-bit RGB (colour type 2), no alpha (a 4th byte is dropped), not
-// interlaced, rows filtered as options say, the image data deflated on all cores. Only IHDR, IDAT
-// and IEND chunks. Throws EPlatformError when the picture has no pixels or the device fails.
+// Writes picture as PNG: 8-bit RGB (colour type 2), or 8-bit RGBA (colour type 6) when the
+// picture has an alpha channel and some pixel is not fully opaque; not interlaced, rows filtered
+// as options say, the image data deflated on all cores. Only IHDR, IDAT and IEND chunks. Throws
+// EPlatformError when the picture has no pixels or the device fails.
 void WritePng(const QImage &picture, QIODevice &out, const PngOptions &options = {});
 QByteArray EncodePng(const QImage &picture, const PngOptions &options = {});
 

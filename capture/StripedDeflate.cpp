@@ -12,14 +12,13 @@ namespace {
 constexpr size_t kWindowBytes = 32 * 1024;
 // Rows are handed to zlib in batches of about this size, so they are still in cache.
 constexpr size_t kBatchBytes = 64 * 1024;
-// Below this a stripe costs more than it gains: every boundary ends a deflate block early (about
-// 60 bytes of code tables and flush marker) and starts a compressor. Smaller stripes made the PNG
-// of a 1044 x 563 capture up to 0.5 % larger than one stream's, for no gain in time on two cores.
-constexpr size_t kMinStripeBytes = 384 * 1024;
-// Stripes per thread: screen content is uneven, so equal halves would balance badly.
-constexpr int kStripesPerThread = 4;
-// Above this, stripes grow in number rather than in size, keeping each one cache-friendly.
-constexpr size_t kMaxStripeBytes = 4 * 1024 * 1024;
+// Every stripe holds about this much data, whatever the machine, as pigz cuts its input into
+// fixed blocks: the stripes, and so the bytes of the stream, follow from the data alone, and the
+// same picture makes the same file on one core as on many. Smaller stripes cost size (every
+// boundary ends a deflate block early, about 60 bytes of code tables and flush marker, and starts
+// a compressor: below 384 KiB the PNG of a 1044 x 563 capture grew up to 0.5 %); larger ones
+// leave cores idle (a 1920 x 1080 desktop makes 12 of this size).
+constexpr size_t kStripeBytes = 512 * 1024;
 
 class RawDeflater {
 public:
@@ -125,14 +124,9 @@ int StripeCount(int rowCount, size_t rowBytes, const StripedDeflateOptions &opti
         return 1;
     if (options.stripes > 0)
         return std::min(options.stripes, rowCount);
-    const int threads = options.threads > 0 ? options.threads : ParallelRunThreads();
-    if (threads == 1)
-        return 1;
     const size_t total = size_t(rowCount) * rowBytes;
-    const size_t bySize = (total + kMaxStripeBytes - 1) / kMaxStripeBytes;
-    const size_t byThreads = size_t(threads) * kStripesPerThread;
-    const size_t atMost = std::max<size_t>(1, total / kMinStripeBytes);
-    return int(std::min({std::max(bySize, byThreads), atMost, size_t(rowCount)}));
+    const size_t bySize = std::max<size_t>(1, (total + kStripeBytes / 2) / kStripeBytes);
+    return int(std::min(bySize, size_t(rowCount)));
 }
 
 std::vector<QByteArray> StripedZlibStream(int rowCount, size_t rowBytes,

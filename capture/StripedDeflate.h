@@ -18,8 +18,8 @@ using RowSourceFactory = std::function<std::unique_ptr<RowSource>()>;
 
 struct StripedDeflateOptions {
     int level = 2;
-    int stripes = 0; // 0: chosen from the data size and the thread count
-    int threads = 0; // 0: every core
+    int stripes = 0; // 0: chosen from the data size alone, so the stream is the same on any machine
+    int threads = 0; // 0: every core; changes the speed, never the bytes
 };
 
 // The stripe count used for rowCount rows of rowBytes each.

@@ -84,7 +84,10 @@ TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
 
     if (checkSimilar)
         return KeepSeriesPicture(picture, area, folder);
-    PrevImage = picture;
+    // A running run compares only with its own pictures: a single capture meanwhile must not
+    // hide the run's next change nor drop the picture that waits to settle.
+    if (!SeriesCaptureRunning)
+        PrevImage = picture;
 
     const QString timeStamp = CaptureTimeStamp(services_.clock.Now());
     if (EnsureFolder(folder).isEmpty())

@@ -15,9 +15,10 @@
 #include <QPainter>
 
 namespace {
-// Pictures are written without transparency: transparent parts show as on a white page.
-QImage Opaque(const QImage &picture) {
-    if (!picture.hasAlphaChannel())
+// PNG keeps a picture's transparency. BMP and JPEG files are written without it (most viewers
+// ignore a BMP's fourth byte, and JPEG has none): transparent parts show as on a white page.
+QImage AsWritten(const QImage &picture, int saveImgFormat) {
+    if (saveImgFormat == PngFormat || !picture.hasAlphaChannel())
         return picture;
     QImage opaque(picture.size(), QImage::Format_RGB32);
     opaque.fill(Qt::white);
@@ -78,7 +79,7 @@ void TForm1::SaveClipboardPicture(const ClipboardRead &read, const QString &time
         clipboardMessages_.ShowMessage(UserTexts::SaveFailed());
         return;
     }
-    SaveImageFile(Opaque(*read.picture), SaveImgFormat, folder, timeStamp);
+    SaveImageFile(AsWritten(*read.picture, SaveImgFormat), SaveImgFormat, folder, timeStamp);
 }
 
 void TForm1::ToolButton8Click(QObject *) {

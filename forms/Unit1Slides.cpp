@@ -84,6 +84,9 @@ TForm1::CaptureOutcome TForm1::WriteKeptPicture(const QImage &picture, const QDa
 }
 
 void TForm1::StartSlideRun() {
+    // Every run starts from an empty reference, as the first run after start does: whatever was
+    // captured before, over however unchanged a screen, the run's folder gets its first picture.
+    PrevImage = QImage();
     settle_ = SettleRule(Slides.BoundedSettleTicks());
     waiting_ = {};
     runRecord_.Start();

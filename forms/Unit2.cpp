@@ -129,12 +129,8 @@ void TForm2::Button4Click(QObject *) {
 }
 
 void TForm2::BitBtn1Click(QObject *) {
-    Form1->IncldCntrlArea_SnglCapture = CheckBox1->isChecked();
-    Form1->IncldCntrlArea_SeriesCapture = CheckBox2->isChecked();
-    Form1->NotSaveSimilarImage = CheckBox3->isChecked();
-    Form1->SaveSingleCaptureToSubDir = CheckBox4->isChecked();
-    Form1->SaveSeriesCaptureToSubDir = CheckBox5->isChecked();
-
+    // Every folder is checked before anything reaches the frame: a refused OK leaves the dialog
+    // open with nothing applied, so that キャンセル then really discards the whole change.
     for (QLineEdit *edit : {Edit1, Edit2, Edit3}) {
         edit->setText(NoLineBreaksValidator::Stripped(edit->text()));
         // The settings file gives back no more than this at the next start: a longer folder
@@ -148,6 +144,12 @@ void TForm2::BitBtn1Click(QObject *) {
             return;
         }
     }
+
+    Form1->IncldCntrlArea_SnglCapture = CheckBox1->isChecked();
+    Form1->IncldCntrlArea_SeriesCapture = CheckBox2->isChecked();
+    Form1->NotSaveSimilarImage = CheckBox3->isChecked();
+    Form1->SaveSingleCaptureToSubDir = CheckBox4->isChecked();
+    Form1->SaveSeriesCaptureToSubDir = CheckBox5->isChecked();
 
     Form1->SaveDir_SnglCapture = AddTrailingBackslash(Edit1->text());
     Form1->SaveDir_SeriesCapture = AddTrailingBackslash(Edit2->text());

@@ -5,6 +5,7 @@
 #include "core/UserTexts.h"
 #include "platform/RegularFileRead.h"
 #include "platform/qt/FileNameCodec.h"
+#include "platform/qt/PictureDecoder.h"
 
 #include <QByteArray>
 #include <fcntl.h>
@@ -48,9 +49,11 @@ QImage TakePortalPicture(const QString &path, const QDateTime &requestedAt) {
     const RegularFileRead read = ReadToEnd(fd, info.st_size, kMaxPictureFileSize);
     if (MadeForThisRequest(info, requestedAt))
         RemoveIfStill(name, info);
-    QImage picture =
-        read.outcome == RegularFileRead::Read ? QImage::fromData(read.bytes) : QImage();
-    if (picture.isNull())
+    if (read.outcome != RegularFileRead::Read)
         throw EPlatformError(UserTexts::PortalPictureUnreadable(path));
-    return picture;
+    try {
+        return DecodePictureBytes(read.bytes);
+    } catch (const EPlatformError &) {
+        throw EPlatformError(UserTexts::PortalPictureUnreadable(path));
+    }
 }

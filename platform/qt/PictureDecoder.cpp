@@ -25,6 +25,10 @@ bool TooLargeToHold(const QSize &size) {
 
 } // namespace
 
+void InstallPictureAllocationLimit() {
+    QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
+}
+
 QImage DecodePicture(const QByteArray &bytes, const QString &mimeType) {
     try {
         return DecodePictureBytes(bytes);
@@ -37,7 +41,6 @@ QImage DecodePictureBytes(const QByteArray &bytes) {
     QByteArray data = bytes; // shared, not copied: the buffer only reads
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
-    QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
     if (PictureCutShort(bytes, reader.format()))
         throw EPlatformError(UserTexts::PictureCutShort());
     // The BMP decoder fills the picture it is given when its size and format fit; a cleared one

@@ -4,6 +4,11 @@
 #include <QImage>
 #include <QString>
 
+// The program's one bound on a decoded picture, for every decode in the process (the toolkit
+// keeps it process-wide). Called once at start-up, before anything is decoded, so that a picture
+// is read or refused alike whichever path decodes it and whatever was decoded before.
+void InstallPictureAllocationLimit();
+
 // Decodes the bytes of a picture that another program offered, whatever they hold. Raises
 // EPlatformError naming mimeType when they cannot be read whole: malformed, cut short, or too
 // large to hold in memory. No pixel of the result comes from anywhere but the bytes.

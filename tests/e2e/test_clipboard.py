@@ -149,7 +149,8 @@ class ClipboardTest(unittest.TestCase):
 
     def assert_pixels(self, path, expected, tolerance=0):
         with Image.open(path) as image:
-            saved = image.convert("RGB")
+            self.assertEqual(image.mode, expected.mode, path)
+            saved = image.convert(expected.mode)
         self.assertEqual(saved.size, expected.size)
         if tolerance == 0:
             self.assertTrue(saved.tobytes() == expected.tobytes(), f"{path} differs from the picture")
@@ -168,12 +169,15 @@ class ClipboardTest(unittest.TestCase):
         transparent = self.picture.convert("RGBA")
         transparent.putalpha(Image.linear_gradient("L").resize(self.picture.size))
         over_white = Image.alpha_composite(Image.new("RGBA", transparent.size, "white"), transparent).convert("RGB")
-        offers = [  # (mime, bytes, the picture they hold, decoder tolerance of the source)
-            ("image/png", encoded(self.picture, "PNG"), self.picture, 0),
-            ("image/bmp", encoded(self.picture, "BMP"), self.picture, 0),
-            ("image/jpeg", jpeg_source, decoded(jpeg_source), 2),
-            ("image/gif", gif_source, decoded(gif_source), 0),  # a type outside the usual three
-            ("image/png", encoded(transparent, "PNG"), over_white, 1),  # rounding of the blend
+        # (mime, bytes, the picture they hold, decoder tolerance of the source, the picture a PNG
+        # file holds when it differs)
+        offers = [
+            ("image/png", encoded(self.picture, "PNG"), self.picture, 0, None),
+            ("image/bmp", encoded(self.picture, "BMP"), self.picture, 0, None),
+            ("image/jpeg", jpeg_source, decoded(jpeg_source), 2, None),
+            ("image/gif", gif_source, decoded(gif_source), 0, None),  # a type outside the usual three
+            # PNG keeps the transparency exactly; BMP and JPEG blend onto white (rounding).
+            ("image/png", encoded(transparent, "PNG"), over_white, 1, transparent),
         ]
         # JPEG files are written at quality 100: a small loss only.
         for save_format, format_tolerance in ((0, 0), (1, 0), (2, 6)):
@@ -181,7 +185,9 @@ class ClipboardTest(unittest.TestCase):
                 shutil.rmtree(self.clips, ignore_errors=True)
                 app = self.start(save_format)
                 self.switch_on(app)
-                for count, (mime, data, expected, source_tolerance) in enumerate(offers, start=1):
+                for count, (mime, data, expected, source_tolerance, as_png) in enumerate(offers, start=1):
+                    if save_format == 0 and as_png is not None:
+                        expected, source_tolerance = as_png, 0
                     since = datetime.datetime.now()
                     self.offer(data, mime)
                     files = self.wait_for_files(count)

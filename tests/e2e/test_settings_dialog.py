@@ -52,6 +52,26 @@ class SettingsDialogTest(unittest.TestCase):
             self.assertEqual(app.exit(), 0)
             self.assertEqual(app.read_settings()["Capture"]["SaveImgFormat"], "0")
 
+    def test_a_refused_ok_applies_nothing_and_cancel_then_keeps_every_setting(self):
+        settings = "[Capture]\nIncldCntrlArea_SnglCapture=0\nIncldCntrlArea_SeriesCapture=0\nNotSaveSimilarImage=1\n"
+        with Tessora(settings=settings) as app:
+            x, y, w, h = open_dialog(app)
+            click(x + 8 + 18 + 8, y + 71 + 52 + 8)        # CheckBox1: include the strip
+            click(x + 8 + 18 + 8, y + 182 + 51 + 8)       # CheckBox2: include the strip
+            click(x + 8 + 18 + 8, y + 182 + 170 + 8)      # CheckBox3: skip near-duplicates
+            click(x + 8 + 72 + 30, y + 423 + 24 + 10)     # Edit3: the clipboard folder
+            type_keys("ctrl+a")
+            run("xdotool", "type", "--delay", "30", "/proc/no/such")
+            click(x + 130 + 52, y + 498 + 12)             # OK: refused, the dialog stays
+            click(x + 253 + 52, y + 498 + 12)             # キャンセル
+            wait_closed(app)
+            self.assertEqual(app.exit(), 0)
+            values = app.read_settings()["Capture"]
+            self.assertEqual(values["IncldCntrlArea_SnglCapture"], "0")
+            self.assertEqual(values["IncldCntrlArea_SeriesCapture"], "0")
+            self.assertEqual(values["NotSaveSimilarImage"], "1")
+            self.assertNotIn("/proc", values["SaveDir_ClipboardCapture"])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -113,13 +113,14 @@ class SlidesTest(unittest.TestCase):
             wx, wy = cx + 100, cy + 80
             with PictureWindow(wx, wy, 500, 300, build_ms=300) as slide:
                 lower_window(slide.window)
-                # The empty slide is the last picture kept before the run.
-                app.click_button(1)
-                wait_for(lambda: pictures_in(os.path.join(folder, "single")), what="the single capture")
                 app.click_button(5)
                 click(wx + 250, wy + 150)  # through the frame's inside: the slide starts to build
                 while slide.next_event(timeout=20) != "built 3":
                     pass
+                # A single capture of the finished slide while the run waits for it to settle
+                # changes nothing in the run.
+                app.click_button(1)
+                wait_for(lambda: pictures_in(os.path.join(folder, "single")), what="the single capture")
                 wait_for(lambda: pictures_in(folder), timeout=30, what="the finished slide")
                 time.sleep(2.0)  # five more ticks over the finished slide
                 app.click_button(5)
@@ -141,6 +142,19 @@ class SlidesTest(unittest.TestCase):
                              os.path.splitext(name)[0])
             self.assertTrue(1 <= int(similarity) < 100)
             self.assertEqual([int(x), int(y), int(w), int(h)], [cx, cy, cw, ch - STRIP_HEIGHT])
+
+    def test_a_run_over_the_screen_a_single_capture_just_took_keeps_its_first_picture(self):
+        folder = tempfile.mkdtemp(dir=self.tmp)
+        with Tessora(settings=self.settings(folder)) as app:
+            app.click_button(1)
+            wait_for(lambda: pictures_in(os.path.join(folder, "single")), what="the single capture")
+            app.click_button(5)
+            wait_for(lambda: pictures_in(folder), what="the run's first picture")
+            time.sleep(1.0)  # ten more ticks over the same screen
+            app.click_button(5)
+            self.assertEqual(len(pictures_in(folder)), 1, pictures_in(folder))
+            single = Image.open(pictures_in(os.path.join(folder, "single"))[0]).convert("RGB")
+            self.assertEqual(max_difference(Image.open(pictures_in(folder)[0]).convert("RGB"), single), 0)
 
 
 if __name__ == "__main__":

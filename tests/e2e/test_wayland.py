@@ -130,16 +130,19 @@ class WithPortal(PortalSession):
             self.assertEqual(max_difference(saved.convert("RGB"),
                                             desktop.convert("RGB").crop((left, top, left + width, top + height))), 0)
 
-        # A continuous run over the same desktop saves nothing: every tick is a near-duplicate of
-        # the single capture before it. A new desktop picture is saved as soon as a tick sees it.
+        # A continuous run over the same desktop keeps its first tick only, though the single
+        # capture just took that screen: every later tick is a near-duplicate of it. A new desktop
+        # picture is saved as soon as a tick sees it.
         self.click_button(frame, 5)
         saved = lambda: [p for p in self.pictures(shots) if p not in single]
+        first = wait_for(lambda: saved(), timeout=30, what="the run's first tick")
+        self.assert_same_as_grim(first[0], *inside)
         # Only to let ticks pass over the same screen (every 300 ms, each as long as a portal
         # round trip): a slow machine makes this check weaker, never wrong.
         time.sleep(3)
-        self.assertEqual(saved(), [])
+        self.assertEqual(saved(), first)
         self.sway.show_desktop(1)
-        wait_for(lambda: saved(), timeout=30, what="the new desktop saved")
+        wait_for(lambda: len(saved()) > len(first), timeout=30, what="the new desktop saved")
         # The last picture is the new desktop (one taken while sway swapped pictures may lie
         # between).
         wait_for(lambda: self.same_as_grim(saved()[-1], inside), timeout=30, what="the new desktop saved whole")

@@ -8,6 +8,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+// Decodes under the program's own allocation limit, which it sets at start.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    InstallPictureAllocationLimit();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static const char *const kTypes[] = {"image/png", "image/bmp", "image/jpeg", "image/gif"};
     if (size == 0)

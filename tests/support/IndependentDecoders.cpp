@@ -28,13 +28,15 @@ ProcessResult Run(const QString &program, const QStringList &arguments) {
     return result;
 }
 
-// First line "FORMAT MODE WIDTH HEIGHT", then the RGB bytes.
+// First line "FORMAT MODE WIDTH HEIGHT", then the RGB bytes, then the alpha bytes if any.
 constexpr char kPilScript[] = R"(import sys
 from PIL import Image
 im = Image.open(sys.argv[1])
 im.load()
 sys.stdout.buffer.write(f"{im.format} {im.mode} {im.width} {im.height}\n".encode())
 sys.stdout.buffer.write(im.convert("RGB").tobytes())
+if "A" in im.getbands():
+    sys.stdout.buffer.write(im.getchannel("A").tobytes())
 )";
 
 } // namespace
@@ -57,7 +59,9 @@ DecodedImage DecodeWithPil(const QString &path) {
     image.mode = header[1];
     image.width = header[2].toInt();
     image.height = header[3].toInt();
-    image.rgb = result.out.mid(lineEnd + 1);
+    const qsizetype rgbBytes = qsizetype(image.width) * image.height * 3;
+    image.rgb = result.out.mid(lineEnd + 1, rgbBytes);
+    image.alpha = result.out.mid(lineEnd + 1 + rgbBytes);
     return image;
 }
 

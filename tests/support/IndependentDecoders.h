@@ -11,8 +11,9 @@ struct DecodedImage {
     QString mode;   // PIL's mode ("RGB", "RGBA", "L", ...), empty for djpeg
     int width = 0;
     int height = 0;
-    QByteArray rgb; // packed R, G, B rows, top row first
-    QString error;  // the decoder's complaint, empty on success
+    QByteArray rgb;   // packed R, G, B rows, top row first
+    QByteArray alpha; // one byte a pixel in the same order, for modes with alpha; else empty
+    QString error;    // the decoder's complaint, empty on success
 };
 
 // Python's PIL (/usr/bin/python3, Debian's module), pixels converted to RGB.

@@ -1,3 +1,5 @@
+#include "platform/qt/PictureDecoder.h"
+
 #include <QApplication>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -12,8 +14,10 @@ void QuietOffscreenWarnings(QtMsgType, const QMessageLogContext &, const QString
 }
 } // namespace
 
-// Every test program gets one QApplication, created before any test runs.
+// Every test program gets one QApplication, created before any test runs, and starts as the
+// program does.
 int main(int argc, char **argv) {
+    InstallPictureAllocationLimit();
     qInstallMessageHandler(QuietOffscreenWarnings);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

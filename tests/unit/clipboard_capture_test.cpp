@@ -191,16 +191,41 @@ TEST_F(ClipboardCaptureTest, PictureArrivingLaterIsNamedAfterItsChangeAndExitDro
     EXPECT_EQ(Files().size(), 1);
 }
 
-TEST_F(ClipboardCaptureTest, TransparentPicturesAreWrittenOverWhite) {
-    QImage withAlpha(2, 1, QImage::Format_ARGB32);
+// PNG keeps transparency as it came; BMP and JPEG have none and show it as on a white page.
+TEST_F(ClipboardCaptureTest, TransparencyIsKeptInPngAndShownOverWhiteInBmpAndJpeg) {
+    QImage withAlpha(3, 1, QImage::Format_ARGB32);
     withAlpha.setPixel(0, 0, qRgba(0, 0, 0, 0));
     withAlpha.setPixel(1, 0, qRgba(10, 20, 30, 255));
+    withAlpha.setPixel(2, 0, qRgba(200, 100, 50, 128));
     fakes.clipboard.picture = withAlpha;
     frame.ToolButton8Click(nullptr);
-    Notify();
-    const QImage saved(clips + Files().value(0));
-    EXPECT_EQ(saved.pixel(0, 0), qRgb(255, 255, 255));
-    EXPECT_EQ(saved.pixel(1, 0), qRgb(10, 20, 30));
+    struct Case {
+        int format;
+        QRgb expected[3];
+        int tolerance;
+    };
+    const Case cases[] = {
+        {0, {qRgba(0, 0, 0, 0), qRgba(10, 20, 30, 255), qRgba(200, 100, 50, 128)}, 0},
+        {1, {qRgb(255, 255, 255), qRgb(10, 20, 30), qRgb(227, 177, 152)}, 1},
+        {2, {qRgb(255, 255, 255), qRgb(10, 20, 30), qRgb(227, 177, 152)}, 8},
+    };
+    for (const Case &c : cases) {
+        for (const QString &name : Files())
+            QFile::remove(clips + name);
+        frame.SaveImgFormat = c.format;
+        fakes.clock.Advance(1);
+        Notify();
+        const QImage saved =
+            QImage(clips + Files().value(0)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(saved.size(), withAlpha.size()) << c.format;
+        for (int x = 0; x < 3; ++x) {
+            const QRgb got = saved.pixel(x, 0), want = c.expected[x];
+            for (const int shift : {0, 8, 16, 24})
+                EXPECT_LE(std::abs(int((got >> shift) & 0xff) - int((want >> shift) & 0xff)),
+                          c.tolerance)
+                    << "format " << c.format << " pixel " << x << " got " << std::hex << got;
+        }
+    }
 }
 
 TEST_F(ClipboardCaptureTest, SwitchFlipsTheImagesOnBothToolbars) {

@@ -47,6 +47,10 @@ std::vector<Fixture> SmallFixtures() {
         {"1x64 RGB32 of 0 and 255", Noise(1, 64, QImage::Format_RGB32, true)},
         {"64x1 RGB32 of 0 and 255", Noise(64, 1, QImage::Format_RGB32, true)},
         {"7x5 ARGB32", Noise(7, 5, QImage::Format_ARGB32)},
+        {"7x5 ARGB32 opaque", Noise(7, 5, QImage::Format_ARGB32)
+                                  .convertToFormat(QImage::Format_RGB32)
+                                  .convertToFormat(QImage::Format_ARGB32)},
+        {"7x5 RGBA64", Noise(7, 5, QImage::Format_RGBA64)},
         {"7x5 ARGB32 premultiplied", Noise(7, 5, QImage::Format_ARGB32_Premultiplied)},
         {"7x5 RGB888", Noise(7, 5, QImage::Format_RGB888)},
         {"7x5 indexed", Noise(7, 5, QImage::Format_Indexed8, true)},
@@ -72,10 +76,35 @@ protected:
     QTemporaryDir folder_;
 };
 
+bool Translucent(const QImage &picture) {
+    if (!picture.hasAlphaChannel())
+        return false;
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(argb.pixel(x, y)) != 255)
+                return true;
+    return false;
+}
+
+QByteArray AlphaBytes(const QImage &picture) {
+    QByteArray alpha;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            alpha.append(char(qAlpha(picture.pixel(x, y))));
+    return alpha;
+}
+
+// A picture with some pixel not fully opaque is stored as RGBA of its unpremultiplied colours;
+// every other one as RGB.
 PngcheckResult ExpectExactPng(const QString &path, const QImage &picture) {
+    const bool translucent = Translucent(picture);
+    const QImage stored = translucent ? picture.convertToFormat(QImage::Format_ARGB32) : picture;
     const auto check = RunPngcheck(path);
     EXPECT_EQ(check.exitCode, 0) << check.output.toStdString();
-    EXPECT_TRUE(check.output.contains(QStringLiteral("24-bit RGB, non-interlaced")))
+    EXPECT_TRUE(check.output.contains(translucent
+                                          ? QStringLiteral("32-bit RGB+alpha, non-interlaced")
+                                          : QStringLiteral("24-bit RGB, non-interlaced")))
         << check.output.toStdString();
     EXPECT_GE(check.chunks.size(), 3);
     EXPECT_EQ(check.chunks.front(), "IHDR");
@@ -87,10 +116,11 @@ PngcheckResult ExpectExactPng(const QString &path, const QImage &picture) {
     const auto decoded = DecodeWithPil(path);
     EXPECT_TRUE(decoded.error.isEmpty()) << decoded.error.toStdString();
     EXPECT_EQ(decoded.format, "PNG");
-    EXPECT_EQ(decoded.mode, "RGB");
+    EXPECT_EQ(decoded.mode, translucent ? "RGBA" : "RGB");
     EXPECT_EQ(decoded.width, picture.width());
     EXPECT_EQ(decoded.height, picture.height());
-    EXPECT_TRUE(decoded.rgb == ExpectedRgb(picture));
+    EXPECT_TRUE(decoded.rgb == ExpectedRgb(stored));
+    EXPECT_TRUE(decoded.alpha == (translucent ? AlphaBytes(stored) : QByteArray()));
     return check;
 }
 
@@ -140,27 +170,33 @@ TEST_F(ImageWriters, RowFiltersAsChosen) {
     EXPECT_EQ(QSet<int>(paeth.rowFilters.begin(), paeth.rowFilters.end()), QSet<int>{4});
 }
 
-// Thread counts are given, never taken from this machine, so the cases hold on one core as on many.
-TEST_F(ImageWriters, DesktopPngIsSplitForTheThreadsItMayUse) {
+// The stripes follow the data alone: the same picture makes the same file on one core as on many.
+TEST_F(ImageWriters, PngBytesDoNotDependOnTheThreadCount) {
     constexpr size_t kDesktopRow = 1 + 1920 * 3;
     struct Case {
         const char *what;
         int rows;
-        StripedDeflateOptions options;
+        int stripes; // asked for, 0: automatic
         int atLeast, atMost;
     };
     const Case cases[] = {
-        {"four threads share a desktop", 1080, {2, 0, 4}, 4, 1080},
-        {"one thread compresses it whole", 1080, {2, 0, 1}, 1, 1},
-        {"one row cannot be split", 1, {2, 0, 4}, 1, 1},
-        {"stripes asked for are kept", 1080, {2, 7, 1}, 7, 7},
-        {"never more stripes than rows", 3, {2, 7, 4}, 1, 3},
+        {"a desktop is split", 1080, 0, 8, 1080},     {"one row cannot be split", 1, 0, 1, 1},
+        {"a few rows stay whole", 20, 0, 1, 1},       {"stripes asked for are kept", 1080, 7, 7, 7},
+        {"never more stripes than rows", 3, 7, 1, 3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const int count = StripeCount(c.rows, kDesktopRow, c.options);
+        const int count = StripeCount(c.rows, kDesktopRow, {2, c.stripes, 1});
         EXPECT_GE(count, c.atLeast);
         EXPECT_LE(count, c.atMost);
+        for (const int threads : {0, 2, 3, 8, 64})
+            EXPECT_EQ(StripeCount(c.rows, kDesktopRow, {2, c.stripes, threads}), count) << threads;
+    }
+    const QByteArray oneThread = EncodePng(Desktop(), {2, 0, 1});
+    for (const int threads : {0, 2, 4}) {
+        PngOptions options;
+        options.threads = threads;
+        EXPECT_TRUE(EncodePng(Desktop(), options) == oneThread) << threads << " threads";
     }
 }
 

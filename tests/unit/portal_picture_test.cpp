@@ -3,8 +3,10 @@
 #include "core/PlatformError.h"
 #include "platform/portal/PortalCrop.h"
 #include "platform/portal/PortalPictureFile.h"
+#include "platform/qt/PictureDecoder.h"
 #include "support/QtPrinters.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
@@ -181,6 +183,24 @@ TEST_F(TakePortalPictureTest, AnotherUsersFileIsRefusedAndKept) {
     ASSERT_EQ(chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0);
     EXPECT_THROW(TakePortalPicture(path, now_), EPlatformError);
     EXPECT_TRUE(QFile::exists(path));
+}
+
+// A layout of two 8K-wide outputs is more than the toolkit lets a decoder allocate by default. It
+// is read whatever was decoded before: a clipboard picture in between changes nothing.
+TEST_F(TakePortalPictureTest, AWideLayoutIsReadAlikeBeforeAndAfterAClipboardPicture) {
+    QImage layout(9600, 4320, QImage::Format_RGB32);
+    layout.fill(qRgb(30, 60, 90));
+    layout.setPixel(9599, 4319, qRgb(1, 2, 3));
+    const QImage before = TakePortalPicture(Written("out.png", layout), now_);
+    QByteArray clipboardBytes;
+    QBuffer buffer(&clipboardBytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture_.save(&buffer, "PNG"));
+    EXPECT_EQ(DecodePicture(clipboardBytes, QStringLiteral("image/png"))
+                  .convertToFormat(QImage::Format_RGB32),
+              picture_);
+    const QImage after = TakePortalPicture(Written("out.png", layout), now_);
+    EXPECT_EQ(before.convertToFormat(QImage::Format_RGB32), layout);
+    EXPECT_EQ(after.convertToFormat(QImage::Format_RGB32), layout);
 }
 
 } // namespace

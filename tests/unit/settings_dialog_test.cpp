@@ -529,6 +529,11 @@ TEST_P(FolderOkTest, OkStoresAUsableFolderWithASeparatorOrStaysOpenOnTheRefusedO
     }
     frame.SaveImgFormat = 0;
     frame.AutoSaveIntarval = 1000;
+    frame.IncldCntrlArea_SnglCapture = false;
+    frame.IncldCntrlArea_SeriesCapture = false;
+    frame.NotSaveSimilarImage = true;
+    frame.SaveSingleCaptureToSubDir = true;
+    frame.SaveSeriesCaptureToSubDir = true;
     ShowDialog();
     const QString before = frame.*target.setting;
     QLineEdit *edit = dialog.*target.edit;
@@ -542,12 +547,13 @@ TEST_P(FolderOkTest, OkStoresAUsableFolderWithASeparatorOrStaysOpenOnTheRefusedO
     dialog.NumberBox1->setValue(3000);
     dialog.BitBtn1->click();
 
-    // The check boxes are copied whatever the folders.
-    EXPECT_TRUE(frame.IncldCntrlArea_SnglCapture);
-    EXPECT_TRUE(frame.IncldCntrlArea_SeriesCapture);
-    EXPECT_FALSE(frame.NotSaveSimilarImage);
-    EXPECT_FALSE(frame.SaveSingleCaptureToSubDir);
-    EXPECT_FALSE(frame.SaveSeriesCaptureToSubDir);
+    // The check boxes are copied with everything else, or not at all.
+    const bool applied = folderCase.stored != nullptr;
+    EXPECT_EQ(frame.IncldCntrlArea_SnglCapture, applied);
+    EXPECT_EQ(frame.IncldCntrlArea_SeriesCapture, applied);
+    EXPECT_EQ(frame.NotSaveSimilarImage, !applied);
+    EXPECT_EQ(frame.SaveSingleCaptureToSubDir, !applied);
+    EXPECT_EQ(frame.SaveSeriesCaptureToSubDir, !applied);
     if (folderCase.stored) {
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(frame.*target.setting, Expand(folderCase.stored));
@@ -565,6 +571,13 @@ TEST_P(FolderOkTest, OkStoresAUsableFolderWithASeparatorOrStaysOpenOnTheRefusedO
         EXPECT_EQ(frame.SaveImgFormat, 0);
         EXPECT_EQ(frame.AutoSaveIntarval, 1000);
         EXPECT_EQ(frame.Timer1->Interval(), 1000);
+        // キャンセル after the refusal leaves the frame as it was before the dialog opened.
+        dialog.BitBtn2->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(frame.IncldCntrlArea_SnglCapture);
+        EXPECT_TRUE(frame.NotSaveSimilarImage);
+        EXPECT_TRUE(frame.SaveSeriesCaptureToSubDir);
+        EXPECT_EQ(frame.*target.setting, before);
     }
     if (QLatin1String(folderCase.text) == QLatin1String("images")) {
         EXPECT_TRUE(QFileInfo(InTemp("images")).isDir());

@@ -127,15 +127,15 @@ TEST_F(SingleCaptureTest, FormatOutsideTheThreeStillAcknowledges) {
     EXPECT_EQ(frame.ToolButton1->ImageIndex(), 1);
 }
 
-TEST_F(SingleCaptureTest, SingleCaptureBecomesTheReferenceOfTheNextSeriesTick) {
+TEST_F(SingleCaptureTest, SingleCaptureBecomesTheReferenceButANewRunStillKeepsItsFirstTick) {
     frame.ToolButton1Click(nullptr);
     EXPECT_EQ(frame.PrevImage.size(), QSize(frame.ClientWidth(), frame.ClientHeight() - 38));
     frame.ToolButton5Click(nullptr);
     fakes.clock.Advance(1000);
     frame.Timer1Timer(nullptr);
-    // Same screen: the tick grabs a picture equal to the single capture and drops it.
+    // Same screen as the single capture: the run's first picture is kept all the same.
     EXPECT_EQ(fakes.screen.grabs.size(), 2u);
-    EXPECT_TRUE(QDir(frame.SeriesCaptureDir).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QDir(frame.SeriesCaptureDir).entryList(QDir::Files).size(), 1);
 }
 
 } // namespace

@@ -121,6 +121,38 @@ TEST_F(SlideRunTest, WithoutTheSimilarityTestEveryTickIsKeptAndNothingWaits) {
     EXPECT_FALSE(QFile::exists(series + "tessora-run.csv"));
 }
 
+TEST_F(SlideRunTest, ASingleCaptureNeitherHidesARunsFirstTickNorASlideOfARunningRun) {
+    frame.SaveDir_SnglCapture = QDir::toNativeSeparators(cwd.File("single")) + QDir::separator();
+    frame.SaveSingleCaptureToSubDir = false;
+    const auto singleCaptureOf = [this](QRgb colour) {
+        fakes.screen.onGrab = {};
+        fakes.screen.screen.fill(colour);
+        frame.ToolButton1Click(nullptr);
+    };
+    for (const bool settle : {false, true}) {
+        for (const QString &name : Pictures())
+            QFile::remove(series + name);
+        frame.Slides.WaitUntilSettled = settle;
+        frame.Slides.SettleTicks = 2;
+        // A single capture, later a run over the very same screen.
+        singleCaptureOf(0x101010);
+        frame.ToolButton5Click(nullptr);
+        TicksShowing({0x101010, 0x101010, 0x101010});
+        EXPECT_EQ(Pictures().size(), 1) << "settle " << settle << ": the run's first tick";
+        // The next slide, taken by a single capture before the run's first tick sees it.
+        singleCaptureOf(0x202020);
+        TicksShowing({0x202020, 0x202020, 0x202020});
+        EXPECT_EQ(Pictures().size(), 2) << "settle " << settle << ": a slide taken meanwhile";
+        // A single capture while the run's picture of a new slide waits to settle.
+        TicksShowing({0x303030});
+        singleCaptureOf(0x303030);
+        TicksShowing({0x303030, 0x303030});
+        frame.ToolButton5Click(nullptr);
+        ASSERT_EQ(Pictures().size(), 3) << "settle " << settle << ": the waiting picture";
+        EXPECT_EQ(SavedColour(Pictures()[2]), 0x303030u);
+    }
+}
+
 // Presses the right button on the strip, optionally moves, releases, optionally presses and
 // drags once more at once; returns the items of the menu if one opened (it is closed at once).
 QStringList RightClickOnStrip(TForm1 &frame, QPoint moveBy, QPoint thenDragBy = {}) {
