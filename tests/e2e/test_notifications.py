@@ -104,7 +104,7 @@ class NotificationTest(unittest.TestCase):
             self.assertEqual(notice["summary"], "画像を保存しました。")
             self.assertEqual(notice["body"], day_folder + "/")
             self.assertEqual(notice["app_name"], "Tessora")
-            self.assertEqual(notice["actions"], ["open-folder", "フォルダーを開く"])
+            self.assertEqual(notice["actions"], ["open-folder", "フォルダを開く"])
             self.server.send_signal(signal.SIGUSR1)
             wait_for(self.opened_folders, what="the folder opened")
             self.assertEqual(self.opened_folders(), ["file://" + day_folder + "/"])
