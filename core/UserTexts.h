@@ -366,6 +366,19 @@ inline QString HotkeyHeldByOther(const QString &key, const QString &action) {
 inline QString HotkeyNotOnKeyboard(const QString &key, const QString &action) {
     return QStringLiteral("%1 (%2): このキーボードにないキーです。").arg(key, action);
 }
+inline QString HotkeyWithoutModifier(const QString &key, const QString &action) {
+    return QStringLiteral("%1 (%2): Ctrl・Alt・Super のいずれかと組み合わせていないキーです。")
+        .arg(key, action);
+}
+inline QString HotkeySameAsOther(const QString &key, const QString &action, const QString &keptBy) {
+    return QStringLiteral("%1 (%2): 「%3」と同じキーです。").arg(key, action, keptBy);
+}
+inline QString HotkeyNeedsModifier(const QString &key) {
+    return QStringLiteral("%1 だけではホットキーにできません (他のプログラムでそのキーが使えなく"
+                          "なります)。Ctrl・Alt・Super のいずれかと組み合わせてください。"
+                          "ファンクションキー、Print、Pause は単独でも使えます。")
+        .arg(key);
+}
 inline QString HotkeyUsedTwice(const QString &key) {
     return QStringLiteral("%1 が複数の操作に割り当てられています。別々のキーを選んでください。")
         .arg(key);
