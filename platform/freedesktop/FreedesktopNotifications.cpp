@@ -26,6 +26,13 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kOpenFolderAction = QStringLiteral("open-folder");
 
+// A folder's name as markup text: "R&D <b>x</b>" is a name, not bold type.
+QString EscapedMarkup(QString text) {
+    return text.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+}
+
 class FreedesktopNotifications final : public QObject, public Notifications {
     Q_OBJECT
 public:
@@ -37,21 +44,17 @@ public:
         QDBusConnectionInterface *bus = bus_.interface();
         if (!bus || !bus->isServiceRegistered(kService).value())
             return;
-        QStringList actions;
-        if (!folder.isEmpty())
-            actions = {kOpenFolderAction, UserTexts::NotificationOpenFolder()};
-        const QVariantMap hints{{QStringLiteral("desktop-entry"), kDesktopId}};
-        QDBusMessage notify =
-            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-        notify << kAppTitle << 0u << kDesktopId << summary << QDir::toNativeSeparators(folder)
-               << actions << hints << -1;
-        auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(notify), this);
+        // The body is markup where the server says so: it decides how a path is written.
+        const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                                QStringLiteral("GetCapabilities"));
+        auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [this, folder](QDBusPendingCallWatcher *call) {
+                [this, summary, folder](QDBusPendingCallWatcher *call) {
                     call->deleteLater();
-                    const QDBusPendingReply<uint> reply = *call;
-                    if (!reply.isError() && !folder.isEmpty())
-                        folders_[reply.value()] = folder;
+                    const QDBusPendingReply<QStringList> capabilities = *call;
+                    Send(summary, folder,
+                         !capabilities.isError() &&
+                             capabilities.value().contains(QStringLiteral("body-markup")));
                 });
     }
 
@@ -68,15 +71,31 @@ private slots:
     void NotificationClosed(uint id, uint) { folders_.erase(id); }
 
 private:
+    void Send(const QString &summary, const QString &folder, bool markup) {
+        QStringList actions;
+        if (!folder.isEmpty())
+            actions = {kOpenFolderAction, UserTexts::NotificationOpenFolder()};
+        const QVariantMap hints{{QStringLiteral("desktop-entry"), kDesktopId}};
+        const QString path = QDir::toNativeSeparators(folder);
+        QDBusMessage notify =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+        notify << kAppTitle << 0u << kDesktopId << summary << (markup ? EscapedMarkup(path) : path)
+               << actions << hints << -1;
+        auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(notify), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this,
+                [this, folder](QDBusPendingCallWatcher *call) {
+                    call->deleteLater();
+                    const QDBusPendingReply<uint> reply = *call;
+                    if (!reply.isError() && !folder.isEmpty())
+                        folders_[reply.value()] = folder;
+                });
+    }
+
     // The session bus, joined at the first notice; false where there is none.
     bool Connected() {
         if (!joined_) {
             joined_ = true;
-            // Without an address libdbus would try to start a bus of its own for the display.
-            if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-                !QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") +
-                                   QStringLiteral("/bus")))
-                return false;
+            // Start-up made sure that no bus is started for us where the session has none.
             bus_ = QDBusConnection::sessionBus();
             if (bus_.isConnected()) {
                 bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
