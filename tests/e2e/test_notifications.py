@@ -177,6 +177,27 @@ class NotificationTest(unittest.TestCase):
             os.kill(pid, signal.SIGTERM)
         self.assertEqual(started, [])
 
+    def test_the_bus_at_its_standard_place_serves_without_an_address(self):
+        runtime = tempfile.mkdtemp(dir=self.tmp)
+        os.chmod(runtime, 0o700)
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={runtime}/bus",
+                                "--print-address=1"], stdout=subprocess.PIPE, text=True)
+        try:
+            self.address = bus.stdout.readline().strip()
+            self.start_server()
+            app = Tessora(settings=self.settings())
+            app.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+            app.env["XDG_RUNTIME_DIR"] = runtime
+            with app:
+                app.click_button(1)
+                self.assertEqual(self.notices.next()["summary"], "画像を保存しました。")
+                self.assertEqual(app.exit(), 0)
+        finally:
+            self.stop_server()
+            bus.terminate()
+            bus.wait()
+            bus.stdout.close()
+
     def test_a_markup_server_shows_the_folder_name_as_written(self):
         """dunst reads bodies as markup: a folder named like markup reaches it escaped, so it is
         shown as its name and not as bold type."""
