@@ -70,7 +70,7 @@ TEST(HotkeyDialogTest, RefusesATypingKeyWithoutCtrlAltOrSuper) {
         dialog.accept();
         EXPECT_EQ(dialog.result(), c.refused ? QDialog::Rejected : QDialog::Accepted);
         EXPECT_EQ(messages.messages.size(), c.refused ? 1 : 0);
-        if (c.refused) {
+        if (c.refused && messages.messages.size() == 1) {
             EXPECT_TRUE(messages.messages[0].contains(QStringLiteral("Ctrl・Alt・Super")));
         }
     }
