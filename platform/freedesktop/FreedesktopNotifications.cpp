@@ -10,6 +10,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QVariantMap>
+#include <functional>
 #include <map>
 
 namespace {
@@ -32,6 +34,26 @@ QString EscapedMarkup(QString text) {
         .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
         .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
 }
+
+// Takes the server's id of one notice. A callback given with the call gets the reply in the order
+// the bus brings it, so before a click on the notice that follows; a watcher, made only after the
+// call has gone out, could hear of the reply after the click.
+class NoticeReply final : public QObject {
+    Q_OBJECT
+public:
+    NoticeReply(std::function<void(uint)> onId, QObject *parent)
+        : QObject(parent), onId_(std::move(onId)) {}
+
+public slots:
+    void Replied(uint id) {
+        onId_(id);
+        deleteLater();
+    }
+    void Failed(const QDBusError &) { deleteLater(); }
+
+private:
+    std::function<void(uint)> onId_;
+};
 
 class FreedesktopNotifications final : public QObject, public Notifications {
     Q_OBJECT
@@ -81,14 +103,14 @@ private:
             QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
         notify << kAppTitle << 0u << kDesktopId << summary << (markup ? EscapedMarkup(path) : path)
                << actions << hints << -1;
-        auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(notify), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [this, folder](QDBusPendingCallWatcher *call) {
-                    call->deleteLater();
-                    const QDBusPendingReply<uint> reply = *call;
-                    if (!reply.isError() && !folder.isEmpty())
-                        folders_[reply.value()] = folder;
-                });
+        auto *reply = new NoticeReply(
+            [this, folder](uint id) {
+                if (!folder.isEmpty())
+                    folders_[id] = folder;
+            },
+            this);
+        if (!bus_.callWithCallback(notify, reply, SLOT(Replied(uint)), SLOT(Failed(QDBusError))))
+            reply->deleteLater();
     }
 
     // The session bus, joined at the first notice; false where there is none.
