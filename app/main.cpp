@@ -15,6 +15,7 @@
 #include "frontend/ProgramEntry.h"
 #include "platform/DisplayCheck.h"
 #include "platform/PlatformServices.h"
+#include "platform/SessionBus.h"
 #include "platform/TerminationSignals.h"
 #include "platform/controls/Application.h"
 #include "platform/controls/HandlerGuard.h"
@@ -57,6 +58,7 @@ int TessoraMain(int argc, char *argv[]) {
         std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
         return 1;
     }
+    KeepSessionBusFromAutolaunching();
     // The services outlive the application object, whose windows use them until destroyed.
     PlatformServices platform;
     TApplication application(argc, argv);

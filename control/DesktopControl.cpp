@@ -1,5 +1,6 @@
 #include "control/DesktopControl.h"
 
+#include "control/HotkeyCheck.h"
 #include "control/HotkeyDialog.h"
 #include "control/Notifications.h"
 #include "core/UserTexts.h"
@@ -7,6 +8,7 @@
 #include "platform/MessageService.h"
 #include "settings/IniFile.h"
 
+#include <QApplication>
 #include <QStringList>
 #include <QTimer>
 #include <cstdio>
@@ -34,6 +36,9 @@ void DesktopControl::AddTrayActions(const QList<QAction *> &actions) {
 }
 
 void DesktopControl::Act(HotkeyAction action) {
+    // An open box holds the toolbar as well; a capture now would also picture the box.
+    if (QApplication::activeModalWidget())
+        return;
     switch (action) {
     case HotkeyAction::SingleCapture:
         form_.Handle([this] { form_.ToolButton1Click(nullptr); });
@@ -48,17 +53,18 @@ void DesktopControl::Act(HotkeyAction action) {
 }
 
 void DesktopControl::TakeHotkeys(bool report) {
-    const std::vector<HotkeyProblem> problems = hotkeys_->Take(settings_.hotkeys);
+    // The settings file may hold what the dialog refuses; such a key is not taken.
+    std::vector<HotkeyProblem> problems = CheckHotkeys(settings_.hotkeys);
+    HotkeyKeys usable = settings_.hotkeys;
+    for (const HotkeyProblem &problem : problems)
+        KeyOf(usable, problem.action) = QKeySequence();
+    const std::vector<HotkeyProblem> notTaken = hotkeys_->Take(usable);
+    problems.insert(problems.end(), notTaken.begin(), notTaken.end());
     if (!report || problems.empty())
         return;
     QStringList lines;
-    for (const HotkeyProblem &problem : problems) {
-        const QString key = problem.key.toString(QKeySequence::NativeText);
-        const QString action = HotkeyActionName(problem.action);
-        lines << (problem.kind == HotkeyProblem::Kind::HeldByOther
-                      ? UserTexts::HotkeyHeldByOther(key, action)
-                      : UserTexts::HotkeyNotOnKeyboard(key, action));
-    }
+    for (const HotkeyProblem &problem : problems)
+        lines << HotkeyProblemLine(problem);
     const QString text = UserTexts::HotkeysNotTaken(lines.join(QLatin1Char('\n')));
     // Also for a terminal or the session's log, where a box at login may go unread.
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());

@@ -24,10 +24,12 @@ inline const QKeySequence &KeyOf(const HotkeyKeys &keys, HotkeyAction action) {
 
 // A key that could not be made a hotkey, and why.
 struct HotkeyProblem {
-    enum class Kind { HeldByOther, NotOnKeyboard };
+    enum class Kind { HeldByOther, NotOnKeyboard, NeedsModifier, UsedTwice };
     HotkeyAction action;
     QKeySequence key;
     Kind kind;
+    // For UsedTwice: the action that keeps the key.
+    HotkeyAction keptBy = HotkeyAction::SingleCapture;
 };
 
 // Keys that act while any program has the focus. The platform's implementation watches the

@@ -1,11 +1,13 @@
 #include "control/HotkeyDialog.h"
 
+#include "control/HotkeyCheck.h"
 #include "core/UserTexts.h"
 #include "platform/MessageService.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,12 @@ namespace {
 // A hotkey is one combination; the edit would record up to four in a row.
 QKeySequence FirstCombination(const QKeySequence &sequence) {
     return sequence.isEmpty() ? QKeySequence() : QKeySequence(sequence[0]);
+}
+
+bool IsModifierKey(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+           key == Qt::Key_Meta || key == Qt::Key_AltGr || key == Qt::Key_Super_L ||
+           key == Qt::Key_Super_R;
 }
 } // namespace
 
@@ -44,6 +52,7 @@ HotkeyDialog::HotkeyDialog(QWidget *parent, MessageService &messages)
         const int row = static_cast<int>(action);
         auto *edit = new QKeySequenceEdit(this);
         edit->setObjectName(QStringLiteral("KeyEdit%1").arg(row));
+        edit->installEventFilter(this);
         // The edit's own prompt is in English.
         if (auto *line = edit->findChild<QLineEdit *>())
             line->setPlaceholderText(UserTexts::HotkeyPlaceholder());
@@ -89,16 +98,36 @@ ControlSettings HotkeyDialog::Settings() const {
 }
 
 void HotkeyDialog::accept() {
-    const HotkeyKeys keys = Settings().hotkeys;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        for (std::size_t j = i + 1; j < keys.size(); ++j) {
-            if (!keys[i].isEmpty() && keys[i] == keys[j]) {
-                messages_.ShowMessage(
-                    UserTexts::HotkeyUsedTwice(keys[i].toString(QKeySequence::NativeText)));
-                edits_[j]->setFocus();
-                return;
-            }
+    const std::vector<HotkeyProblem> problems = CheckHotkeys(Settings().hotkeys);
+    if (problems.empty()) {
+        QDialog::accept();
+        return;
+    }
+    const HotkeyProblem &problem = problems.front();
+    const QString key = problem.key.toString(QKeySequence::NativeText);
+    messages_.ShowMessage(problem.kind == HotkeyProblem::Kind::NeedsModifier
+                              ? UserTexts::HotkeyNeedsModifier(key)
+                              : UserTexts::HotkeyUsedTwice(key));
+    KeyEdit(problem.action).setFocus();
+}
+
+bool HotkeyDialog::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto *press = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers modifiers = press->modifiers();
+    // The edit would record Esc as a key; here it closes the dialog as everywhere else.
+    if (press->key() == Qt::Key_Escape && !(modifiers & ~Qt::KeypadModifier)) {
+        reject();
+        return true;
+    }
+    // The edit drops the keypad flag, and keypad 1 would become the main row's 1: the keypad
+    // key is a key of its own, with a keycode of its own.
+    if ((modifiers & Qt::KeypadModifier) && !IsModifierKey(press->key())) {
+        if (auto *edit = qobject_cast<QKeySequenceEdit *>(watched)) {
+            edit->setKeySequence(QKeySequence(QKeyCombination(modifiers, Qt::Key(press->key()))));
+            return true;
         }
     }
-    QDialog::accept();
+    return QDialog::eventFilter(watched, event);
 }

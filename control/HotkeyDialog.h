@@ -10,7 +10,7 @@ class QCheckBox;
 class QKeySequenceEdit;
 
 // The dialog that sets the global hotkeys (one key each, cleared by its button) and whether
-// saving shows a notification.
+// saving shows a notification. Esc closes it rather than being recorded.
 class HotkeyDialog : public QDialog {
     Q_OBJECT
 public:
@@ -19,11 +19,15 @@ public:
     void SetSettings(const ControlSettings &settings);
     ControlSettings Settings() const;
 
-    // Refuses a key given to two actions, saying which.
+    // Refuses a key given to two actions and a typing key without Ctrl, Alt or Super, saying
+    // which.
     void accept() override;
 
     // The edit of an action's key, as tests reach it.
     QKeySequenceEdit &KeyEdit(HotkeyAction action) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     MessageService &messages_;

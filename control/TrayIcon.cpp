@@ -61,9 +61,10 @@ QAction *TrayIcon::AddCommand(const QString &text, void (TForm1::*handler)(QObje
 }
 
 void TrayIcon::AddActions(const QList<QAction *> &actions) {
-    menu_.insertActions(extras_, actions);
+    // A separator before the group; the one after it is extras_ itself.
     if (!actions.isEmpty())
         menu_.insertSeparator(extras_);
+    menu_.insertActions(extras_, actions);
 }
 
 void TrayIcon::BringUp(TForm1 &form) {

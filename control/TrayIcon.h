@@ -24,6 +24,9 @@ public:
     // Shows the frame, restored when minimised, and raises it.
     static void BringUp(TForm1 &form);
 
+    // The icon's menu, as tests reach it.
+    QMenu &Menu() { return menu_; }
+
 private:
     QAction *AddCommand(const QString &text, void (TForm1::*handler)(QObject *));
     void ShowState();

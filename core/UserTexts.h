@@ -122,7 +122,7 @@ inline QString WaylandSessionNotice() {
         "Wayland では、X11 のプログラム (XWayland 上で動くこのプログラム) は他のウィンドウや"
         "デスクトップの画面を直接読み取れないため、画面はデスクトップポータル "
         "(xdg-desktop-portal) のスクリーンショット機能で取り込みます。このセッションでは"
-        "ポータルが応答しないため、単体キャプチャと連続キャプチャは画像を保存できません "
+        "ポータルが応答しないため、シングルキャプチャと連続キャプチャは画像を保存できません "
         "(押すとその旨を表示し、真っ黒な画像は保存しません)。\n\n"
         "xdg-desktop-portal とデスクトップに合うバックエンド (GNOME は "
         "xdg-desktop-portal-gnome、KDE Plasma は xdg-desktop-portal-kde、sway などは "
@@ -195,6 +195,9 @@ inline QString ScreenCastFallback(const QString &reason) {
                           "(間隔はスクリーンショット 1 回にかかる時間より短くなりません)。")
         .arg(reason);
 }
+inline QString ScreenCastStreamEnded() {
+    return QStringLiteral("PipeWire: 画面のストリームが終了しました");
+}
 inline QString ScreenCastTokenNotSaved(const QString &reason) {
     return QStringLiteral("Tessora: 画面の録画の許可を設定ファイルに保存できませんでした: %1")
         .arg(reason);
@@ -248,10 +251,10 @@ inline QString CommandLineHelp() {
         "オプションなしで起動すると、キャプチャ枠を表示します。\n"
         "次のオプションは、同じ画面で動いている自分の Tessora を操作し、結果を待ちます。\n"
         "\n"
-        "  --capture                   単体キャプチャを 1 "
+        "  --capture                   シングルキャプチャを 1 "
         "枚保存し、保存したファイルのパスを表示します\n"
         "  --series start|stop|toggle  連続キャプチャを開始 / 停止 / 切り替えします\n"
-        "  --clipboard on|off|toggle   クリップボードの自動保存をオン / オフ / 切り替えします\n"
+        "  --clipboard on|off|toggle   クリップボード画像自動保存をオン / オフ / 切り替えします\n"
         "  --show                      枠を表示して前面に出します "
         "(最小化されていれば元に戻します)\n"
         "  --quit                      終了ボタンと同じく終了します (設定を保存してから戻ります)\n"
@@ -343,13 +346,13 @@ inline QString PdfCommandUsage() {
 
 // What each hotkey does, as the hotkey dialog and its messages name it.
 inline QString HotkeySingleCapture() {
-    return QStringLiteral("単体キャプチャ");
+    return QStringLiteral("シングルキャプチャ");
 }
 inline QString HotkeySeriesCapture() {
     return QStringLiteral("連続キャプチャの開始/停止");
 }
 inline QString HotkeyClipboardCapture() {
-    return QStringLiteral("クリップボード自動保存の切り替え");
+    return QStringLiteral("クリップボード画像自動保存の切り替え");
 }
 // Keys that could not be made hotkeys: one line per key, each from the two texts below.
 inline QString HotkeysNotTaken(const QString &lines) {
@@ -362,6 +365,19 @@ inline QString HotkeyHeldByOther(const QString &key, const QString &action) {
 }
 inline QString HotkeyNotOnKeyboard(const QString &key, const QString &action) {
     return QStringLiteral("%1 (%2): このキーボードにないキーです。").arg(key, action);
+}
+inline QString HotkeyWithoutModifier(const QString &key, const QString &action) {
+    return QStringLiteral("%1 (%2): Ctrl・Alt・Super のいずれかと組み合わせていないキーです。")
+        .arg(key, action);
+}
+inline QString HotkeySameAsOther(const QString &key, const QString &action, const QString &keptBy) {
+    return QStringLiteral("%1 (%2): 「%3」と同じキーです。").arg(key, action, keptBy);
+}
+inline QString HotkeyNeedsModifier(const QString &key) {
+    return QStringLiteral("%1 だけではホットキーにできません (他のプログラムでそのキーが使えなく"
+                          "なります)。Ctrl・Alt・Super のいずれかと組み合わせてください。"
+                          "ファンクションキー、Print、Pause は単独でも使えます。")
+        .arg(key);
 }
 inline QString HotkeyUsedTwice(const QString &key) {
     return QStringLiteral("%1 が複数の操作に割り当てられています。別々のキーを選んでください。")
@@ -392,7 +408,7 @@ inline QString DialogCancel() {
 
 // The tray icon's menu and hint.
 inline QString TraySingleCapture() {
-    return QStringLiteral("単体キャプチャ");
+    return QStringLiteral("シングルキャプチャ");
 }
 inline QString TraySeriesStart() {
     return QStringLiteral("連続キャプチャ開始");
@@ -401,25 +417,25 @@ inline QString TraySeriesStop() {
     return QStringLiteral("連続キャプチャ停止");
 }
 inline QString TrayClipboardCapture() {
-    return QStringLiteral("クリップボード自動保存");
+    return QStringLiteral("クリップボード画像自動保存");
 }
 inline QString TrayOpenSingleFolder() {
-    return QStringLiteral("単体キャプチャのフォルダを開く");
+    return QStringLiteral("シングルキャプチャ保存先を開く");
 }
 inline QString TrayOpenSeriesFolder() {
-    return QStringLiteral("連続キャプチャのフォルダを開く");
+    return QStringLiteral("連続キャプチャ画像保存先を開く");
 }
 inline QString TrayOpenClipboardFolder() {
-    return QStringLiteral("クリップボード自動保存のフォルダを開く");
+    return QStringLiteral("クリップボード画像保存先を開く");
 }
 inline QString TraySettings() {
-    return QStringLiteral("設定...");
+    return QStringLiteral("設定…");
 }
 inline QString TrayVersion() {
-    return QStringLiteral("バージョン情報...");
+    return QStringLiteral("バージョン情報…");
 }
 inline QString TrayHotkeys() {
-    return QStringLiteral("ホットキーと通知の設定...");
+    return QStringLiteral("ホットキーと通知の設定…");
 }
 inline QString TrayMinimize() {
     return QStringLiteral("最小化");
@@ -434,7 +450,7 @@ inline QString TrayHintSeriesRunning() {
     return QStringLiteral("Tessora - 連続保存中");
 }
 inline QString TrayHintClipboardOn() {
-    return QStringLiteral("Tessora - クリップボード自動保存中");
+    return QStringLiteral("Tessora - クリップボード画像自動保存中");
 }
 
 // Desktop notifications.
@@ -442,7 +458,7 @@ inline QString NotificationSaved() {
     return QStringLiteral("画像を保存しました。");
 }
 inline QString NotificationOpenFolder() {
-    return QStringLiteral("フォルダーを開く");
+    return QStringLiteral("フォルダを開く");
 }
 
 // --- Slide saving ---------------------------------------------------------------------------

@@ -76,9 +76,12 @@ int SendCommand(Command command, std::string_view display) {
     if (connect(connection.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) !=
         0) {
         const int error = errno;
-        if (error == ENOENT || error == ECONNREFUSED || error == ENOTDIR)
+        if (error == ENOENT || error == ECONNREFUSED || error == ENOTDIR) {
+            const std::string shown = DisplayOrDefault(display);
             return Fail(ExitCode::NotRunning,
-                        CommandLineTexts::ProgramNotRunning(DisplayOrDefault(display)));
+                        shown.empty() ? std::string(CommandLineTexts::kProgramNotRunningNoDisplay)
+                                      : CommandLineTexts::ProgramNotRunning(shown));
+        }
         return Fail(ExitCode::NoConversation,
                     CommandLineTexts::ControlUnreachable(std::strerror(error)));
     }

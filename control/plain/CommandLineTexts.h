@@ -17,6 +17,9 @@ constexpr std::string_view kOptionNeedsChoice = "%1 には %2 のいずれかを
 constexpr std::string_view kOneCommandAtATime = "一度に指定できる操作は一つだけです。";
 constexpr std::string_view kProgramNotRunning =
     "tessora: 画面 %1 で動いている Tessora がありません。";
+constexpr std::string_view kProgramNotRunningNoDisplay =
+    "tessora: DISPLAY が設定されていないため、操作する Tessora の画面が分かりません "
+    "(Tessora と同じ画面で実行してください)。";
 constexpr std::string_view kCommandFailed = "tessora: 実行できませんでした: %1";
 constexpr std::string_view kControlNoReply = "tessora: Tessora から応答がありません。";
 constexpr std::string_view kControlPeerNotOwnUser =

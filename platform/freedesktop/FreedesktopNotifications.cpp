@@ -10,6 +10,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QVariantMap>
+#include <functional>
 #include <map>
 
 namespace {
@@ -25,6 +27,33 @@ const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 const QString kOpenFolderAction = QStringLiteral("open-folder");
+
+// A folder's name as markup text: "R&D <b>x</b>" is a name, not bold type.
+QString EscapedMarkup(QString text) {
+    return text.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+        .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+}
+
+// Takes the server's id of one notice. A callback given with the call gets the reply in the order
+// the bus brings it, so before a click on the notice that follows; a watcher, made only after the
+// call has gone out, could hear of the reply after the click.
+class NoticeReply final : public QObject {
+    Q_OBJECT
+public:
+    NoticeReply(std::function<void(uint)> onId, QObject *parent)
+        : QObject(parent), onId_(std::move(onId)) {}
+
+public slots:
+    void Replied(uint id) {
+        onId_(id);
+        deleteLater();
+    }
+    void Failed(const QDBusError &) { deleteLater(); }
+
+private:
+    std::function<void(uint)> onId_;
+};
 
 class FreedesktopNotifications final : public QObject, public Notifications {
     Q_OBJECT
@@ -37,21 +66,17 @@ public:
         QDBusConnectionInterface *bus = bus_.interface();
         if (!bus || !bus->isServiceRegistered(kService).value())
             return;
-        QStringList actions;
-        if (!folder.isEmpty())
-            actions = {kOpenFolderAction, UserTexts::NotificationOpenFolder()};
-        const QVariantMap hints{{QStringLiteral("desktop-entry"), kDesktopId}};
-        QDBusMessage notify =
-            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-        notify << kAppTitle << 0u << kDesktopId << summary << QDir::toNativeSeparators(folder)
-               << actions << hints << -1;
-        auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(notify), this);
+        // The body is markup where the server says so: it decides how a path is written.
+        const QDBusMessage ask = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                                QStringLiteral("GetCapabilities"));
+        auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(ask), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
-                [this, folder](QDBusPendingCallWatcher *call) {
+                [this, summary, folder](QDBusPendingCallWatcher *call) {
                     call->deleteLater();
-                    const QDBusPendingReply<uint> reply = *call;
-                    if (!reply.isError() && !folder.isEmpty())
-                        folders_[reply.value()] = folder;
+                    const QDBusPendingReply<QStringList> capabilities = *call;
+                    Send(summary, folder,
+                         !capabilities.isError() &&
+                             capabilities.value().contains(QStringLiteral("body-markup")));
                 });
     }
 
@@ -68,15 +93,31 @@ private slots:
     void NotificationClosed(uint id, uint) { folders_.erase(id); }
 
 private:
+    void Send(const QString &summary, const QString &folder, bool markup) {
+        QStringList actions;
+        if (!folder.isEmpty())
+            actions = {kOpenFolderAction, UserTexts::NotificationOpenFolder()};
+        const QVariantMap hints{{QStringLiteral("desktop-entry"), kDesktopId}};
+        const QString path = QDir::toNativeSeparators(folder);
+        QDBusMessage notify =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
+        notify << kAppTitle << 0u << kDesktopId << summary << (markup ? EscapedMarkup(path) : path)
+               << actions << hints << -1;
+        auto *reply = new NoticeReply(
+            [this, folder](uint id) {
+                if (!folder.isEmpty())
+                    folders_[id] = folder;
+            },
+            this);
+        if (!bus_.callWithCallback(notify, reply, SLOT(Replied(uint)), SLOT(Failed(QDBusError))))
+            reply->deleteLater();
+    }
+
     // The session bus, joined at the first notice; false where there is none.
     bool Connected() {
         if (!joined_) {
             joined_ = true;
-            // Without an address libdbus would try to start a bus of its own for the display.
-            if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-                !QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") +
-                                   QStringLiteral("/bus")))
-                return false;
+            // Start-up made sure that no bus is started for us where the session has none.
             bus_ = QDBusConnection::sessionBus();
             if (bus_.isConnected()) {
                 bus_.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,

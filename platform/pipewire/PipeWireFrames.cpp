@@ -145,7 +145,7 @@ void OnStateChanged(void *data, pw_stream_state, pw_stream_state state, const ch
     else if (state == PW_STREAM_STATE_STREAMING)
         slot->streaming = true;
     else if (state == PW_STREAM_STATE_UNCONNECTED && slot->streaming)
-        slot->owner->Fail(QStringLiteral("PipeWire: the screen's stream ended"));
+        slot->owner->Fail(UserTexts::ScreenCastStreamEnded());
 }
 
 void OnParamChanged(void *data, uint32_t id, const spa_pod *param) {

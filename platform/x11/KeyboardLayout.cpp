@@ -26,6 +26,33 @@ constexpr NamedKey kNamedKeys[] = {
     {Qt::Key_ScrollLock, 0xff14}, {Qt::Key_SysReq, 0xff15},
 };
 
+// The keypad's own keysyms: with the keypad flag Qt gives the main keys' codes.
+constexpr NamedKey kKeypadKeys[] = {
+    {Qt::Key_0, 0xffb0},        {Qt::Key_1, 0xffb1},        {Qt::Key_2, 0xffb2},
+    {Qt::Key_3, 0xffb3},        {Qt::Key_4, 0xffb4},        {Qt::Key_5, 0xffb5},
+    {Qt::Key_6, 0xffb6},        {Qt::Key_7, 0xffb7},        {Qt::Key_8, 0xffb8},
+    {Qt::Key_9, 0xffb9},        {Qt::Key_Asterisk, 0xffaa}, {Qt::Key_Plus, 0xffab},
+    {Qt::Key_Comma, 0xffac},    {Qt::Key_Minus, 0xffad},    {Qt::Key_Period, 0xffae},
+    {Qt::Key_Slash, 0xffaf},    {Qt::Key_Equal, 0xffbd},    {Qt::Key_Enter, 0xff8d},
+    {Qt::Key_Home, 0xff95},     {Qt::Key_Left, 0xff96},     {Qt::Key_Up, 0xff97},
+    {Qt::Key_Right, 0xff98},    {Qt::Key_Down, 0xff99},     {Qt::Key_PageUp, 0xff9a},
+    {Qt::Key_PageDown, 0xff9b}, {Qt::Key_End, 0xff9c},      {Qt::Key_Clear, 0xff9d},
+    {Qt::Key_Insert, 0xff9e},   {Qt::Key_Delete, 0xff9f},
+};
+
+// Keypad keysyms: their second level comes with NumLock, not with Shift.
+bool IsKeypadKeysym(std::uint32_t keysym) {
+    return keysym >= 0xff80 && keysym <= 0xffbd;
+}
+
+template <std::size_t N>
+std::optional<std::uint32_t> Lookup(const NamedKey (&table)[N], int qtKey) {
+    for (const NamedKey &named : table)
+        if (named.qtKey == qtKey)
+            return named.keysym;
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> KeysymOf(int qtKey) {
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
         return std::uint32_t(qtKey - Qt::Key_A + 'a');
@@ -35,19 +62,17 @@ std::optional<std::uint32_t> KeysymOf(int qtKey) {
         return std::uint32_t(qtKey);
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F35)
         return std::uint32_t(0xffbe + (qtKey - Qt::Key_F1));
-    for (const NamedKey &named : kNamedKeys)
-        if (named.qtKey == qtKey)
-            return named.keysym;
-    return std::nullopt;
+    return Lookup(kNamedKeys, qtKey);
 }
 
 } // namespace
 
 std::optional<X11KeyCombination> ToX11KeyCombination(QKeyCombination key) {
-    const std::optional<std::uint32_t> keysym = KeysymOf(key.key());
+    const Qt::KeyboardModifiers qtModifiers = key.keyboardModifiers();
+    const std::optional<std::uint32_t> keysym =
+        (qtModifiers & Qt::KeypadModifier) ? Lookup(kKeypadKeys, key.key()) : KeysymOf(key.key());
     if (!keysym)
         return std::nullopt;
-    const Qt::KeyboardModifiers qtModifiers = key.keyboardModifiers();
     std::uint16_t modifiers = 0;
     if (qtModifiers & Qt::ShiftModifier)
         modifiers |= kShift;
@@ -69,7 +94,9 @@ std::optional<PhysicalKey> KeyboardLayout::Find(const X11KeyCombination &combina
         for (std::size_t row = 0; (row + 1) * keysymsPerKeycode <= keysyms.size(); ++row) {
             if (column < keysymsPerKeycode &&
                 keysyms[row * keysymsPerKeycode + column] == combination.keysym) {
-                const std::uint16_t shift = column == 1 ? kShift : 0;
+                // A keypad key's second level is NumLock's, which every grab covers.
+                const std::uint16_t shift =
+                    column == 1 && !IsKeypadKeysym(combination.keysym) ? kShift : 0;
                 return PhysicalKey{std::uint8_t(minKeycode + row),
                                    std::uint16_t(combination.modifiers | shift)};
             }

@@ -31,7 +31,8 @@ struct KeyboardLayout {
     std::vector<std::uint8_t> modifierKeycodes;
 
     // The key that gives the combination's keysym, with Shift added where the keysym is the
-    // key's shifted one; nullopt when no key gives it.
+    // key's shifted one (not on the keypad, whose second level NumLock gives); nullopt when no
+    // key gives it.
     std::optional<PhysicalKey> Find(const X11KeyCombination &combination) const;
     // The modifier bit of the modifier map's row that holds a key giving keysym; 0 for none.
     std::uint16_t ModifierMaskOf(std::uint32_t keysym) const;

@@ -178,6 +178,10 @@ class CommandLineTest(unittest.TestCase):
         missing = self.tessora("--capture")
         self.assertEqual(missing.returncode, NOT_RUNNING)
         self.assertIn("Tessora がありません", missing.stderr)
+        # Without a display there is no screen to name: the message says what is missing.
+        nowhere = self.tessora("--capture", env={"DISPLAY": ""})
+        self.assertEqual(nowhere.returncode, NOT_RUNNING)
+        self.assertIn("DISPLAY が設定されていない", nowhere.stderr)
 
     def test_the_executable_answers_commands_without_the_toolkit_as_the_program_would(self):
         if not PROGRAM_ENTRY:

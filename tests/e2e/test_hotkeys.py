@@ -1,6 +1,7 @@
 """Global hotkeys: captures from the keyboard while another window has the focus, with NumLock off
 and on; the keys follow a change of the keyboard mapping; a key another program holds is named
-in a box at start and the other keys still work."""
+in a box at start and the other keys still work; so are keys the dialog would refuse, and no key
+acts while a box is open."""
 
 import glob
 import os
@@ -126,6 +127,40 @@ class HotkeyTest(unittest.TestCase):
             grabber.kill()
             grabber.wait()
             grabber.stdout.close()
+
+    def test_a_keypad_key_is_taken_apart_from_the_main_row(self):
+        """Ctrl with keypad 1 under NumLock (xdotool reaches that key by its unshifted KP_End)
+        captures; Ctrl with the main row's 1 is left to the focused program."""
+        with Tessora(settings=self.settings(single="Ctrl+Num+1")) as app:
+            set_num_lock(True)
+            self.press_until_saved("ctrl+KP_End", self.single, 0)
+            count = len(pictures(self.single))
+            run("xdotool", "key", "ctrl+1")
+            with self.assertRaises(AssertionError):
+                wait_for(lambda: len(pictures(self.single)) > count, timeout=2, what="no picture by the main row")
+            self.assertEqual(app.message_boxes(), [])
+            self.assertEqual(app.exit(), 0)
+
+    def test_refused_keys_in_the_file_are_named_and_no_key_acts_while_a_box_is_open(self):
+        """One key for two actions and a bare typing key, as a hand-edited file may hold them:
+        the box at start names both, and the first action keeps the shared key. While that box
+        is open the key does nothing, as the toolbar does nothing (a capture would picture the
+        box)."""
+        with Tessora(settings=self.settings(series="Ctrl+Shift+F9", clipboard="A")) as app:
+            box = app.the_box()
+            with open(os.path.join(app.dir, "log.txt"), encoding="utf-8") as f:
+                text = f.read()
+            self.assertIn("Ctrl+Shift+F9 (連続キャプチャの開始/停止): 「シングルキャプチャ」と同じキーです", text)
+            self.assertIn("A (クリップボード画像自動保存の切り替え): Ctrl・Alt・Super", text)
+            for _ in range(3):
+                run("xdotool", "key", "ctrl+shift+F9")
+            with self.assertRaises(AssertionError):
+                wait_for(lambda: pictures(self.single), timeout=2, what="no picture while the box is open")
+            app.confirm(box)
+            self.press_until_saved("ctrl+shift+F9", self.single, 0)
+            self.assertEqual(pictures(self.series), [])
+            self.assertEqual(app.message_boxes(), [])
+            self.assertEqual(app.exit(), 0)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ import tempfile
 import time
 import unittest
 
+from test_hotkeys import set_num_lock
 from harness import PanelTestCase, Tessora, active_window, start_tint2, click, geometry, is_viewable, run, screenshot, wait_for, windows_named
 
 # A bottom panel holding only the notification area, on black.
@@ -138,6 +139,37 @@ class TrayTest(PanelTestCase):
             wait_for(lambda: pictures(self.single), what="a picture by the new key")
             self.assertEqual(app.message_boxes(), [])
             self.assertEqual(app.exit(), 0)
+
+    def test_the_dialog_keeps_a_keypad_key_and_esc_closes_it(self):
+        with Tessora(settings=self.settings()) as app:
+            set_num_lock(True)
+            try:
+                dialog = self.open_hotkey_dialog(app)
+                # Ctrl with keypad 1 under NumLock: xdotool reaches that key by its unshifted KP_End.
+                run("xdotool", "key", "ctrl+KP_End")
+                run("xdotool", "key", "--delay", "100", "Tab", "Return")
+                wait_for(lambda: dialog not in windows_named("ホットキーと通知の設定", app.proc.pid),
+                         what="the dialog to close")
+                self.assertEqual(app.read_settings()["Hotkeys"]["SingleCapture"], "Ctrl+Num+1")
+                # Esc in a key's edit closes the dialog instead of becoming the key.
+                dialog = self.open_hotkey_dialog(app)
+                run("xdotool", "key", "Escape")
+                wait_for(lambda: dialog not in windows_named("ホットキーと通知の設定", app.proc.pid),
+                         what="Esc to close the dialog")
+            finally:
+                set_num_lock(False)
+            self.assertEqual(app.message_boxes(), [])
+            self.assertEqual(app.exit(), 0)
+            self.assertEqual(app.read_settings()["Hotkeys"]["SingleCapture"], "Ctrl+Num+1")
+
+    @staticmethod
+    def open_hotkey_dialog(app):
+        """The hotkey dialog from the menu (third from the bottom), with the focus in its first edit."""
+        choose(app, ["Up"] * 3)
+        dialog = wait_for(lambda: next(iter(windows_named("ホットキーと通知の設定", app.proc.pid)), None),
+                          what="the hotkey dialog")
+        wait_for(lambda: active_window() == dialog, what="the dialog to take the focus")
+        return dialog
 
 
 class TrayStartedLaterTest(unittest.TestCase):

@@ -15,12 +15,13 @@ std::optional<X11KeyCombination> FromText(const char *text) {
 }
 
 // A small keyboard from keycode 10, two keysyms a key: "1 !", "s S", "F9", "Num_Lock",
-// "Scroll_Lock", and "Print Sys_Req".
+// "Scroll_Lock", "Print Sys_Req", and keypad 1 "KP_End KP_1".
 KeyboardLayout SmallKeyboard() {
     KeyboardLayout layout;
     layout.minKeycode = 10;
     layout.keysymsPerKeycode = 2;
-    layout.keysyms = {'1', '!', 's', 'S', 0xffc6, 0, 0xff7f, 0, 0xff14, 0, 0xff61, 0xff15};
+    layout.keysyms = {'1', '!',    's', 'S',    0xffc6, 0,      0xff7f,
+                      0,   0xff14, 0,   0xff61, 0xff15, 0xff9c, 0xffb1};
     // Rows Shift, Lock, Control, Mod1 .. Mod5, one keycode each; NumLock on Mod2, ScrollLock on
     // Mod5.
     layout.keycodesPerModifier = 1;
@@ -44,6 +45,9 @@ TEST(KeyboardLayoutTest, QtCombinationsBecomeKeysymsAndModifiers) {
         {"Ctrl+PgDown", 0xff56, kControl},
         {"Alt+Space", ' ', kMod1},
         {"Ctrl+!", '!', kControl},
+        {"Ctrl+Num+1", 0xffb1, kControl},
+        {"Alt+Num+End", 0xff9c, kMod1},
+        {"Num+Enter", 0xff8d, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -71,6 +75,9 @@ TEST(KeyboardLayoutTest, FindsTheKeyAndAddsShiftOnlyForAShiftedKeysym) {
         // Print is unshifted on its key: Sys_Req, the shifted one, needs Shift.
         {{0xff61, 0}, 15, 0},
         {{0xff15, 0}, 15, kShift},
+        // The keypad's second level comes with NumLock, which the grabs cover, not with Shift.
+        {{0xffb1, kControl}, 16, kControl},
+        {{0xff9c, kControl}, 16, kControl},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.combination.keysym);

@@ -1,0 +1,47 @@
+// The tray menu speaks as the toolbar does: each command named by its button's hint, one
+// ellipsis form, and commands added from outside set apart as a group of their own.
+#include "control/TrayIcon.h"
+#include "support/FormFixture.h"
+
+#include <QAction>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+QStringList Texts(const QList<QAction *> &actions) {
+    QStringList texts;
+    for (const QAction *action : actions)
+        texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
+    return texts;
+}
+} // namespace
+
+TEST(TrayMenuTest, CommandsTakeTheToolbarsWordsAndAddedCommandsFormAGroup) {
+    ScopedTempCurrentDir cwd;
+    FrameFixture fixture(cwd.File("tessora.ini"));
+    QAction hotkeys(QStringLiteral("hotkeys"));
+    TrayIcon tray(*fixture.frame, &hotkeys);
+    QAction slides(QStringLiteral("slides")), pdf(QStringLiteral("pdf"));
+    tray.AddActions({&slides, &pdf});
+
+    const QStringList texts = Texts(tray.Menu().actions());
+    SCOPED_TRACE(texts.join(QLatin1Char('|')).toStdString());
+    // The captures and their folders, in the toolbar's order and groups, then the added group.
+    const char *buttons[] = {"ToolButton1", "ToolButton3", nullptr,       "ToolButton5",
+                             "ToolButton6", nullptr,       "ToolButton8", "ToolButton9"};
+    ASSERT_GE(texts.size(), 12);
+    for (int i = 0; i < int(std::size(buttons)); ++i) {
+        if (!buttons[i]) {
+            EXPECT_EQ(texts[i], QStringLiteral("--")) << i;
+            continue;
+        }
+        const auto *button = fixture.frame->findChild<QToolButton *>(QLatin1String(buttons[i]));
+        ASSERT_NE(button, nullptr) << buttons[i];
+        EXPECT_TRUE(texts[i].startsWith(button->toolTip()))
+            << buttons[i] << ": " << button->toolTip().toStdString();
+    }
+    EXPECT_EQ(texts.mid(8, 4), (QStringList{QStringLiteral("--"), QStringLiteral("slides"),
+                                            QStringLiteral("pdf"), QStringLiteral("--")}));
+    for (const QString &text : texts)
+        EXPECT_FALSE(text.contains(QStringLiteral("..."))) << text.toStdString();
+}
