@@ -9,7 +9,13 @@
 
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
+
+namespace {
+// How long an ended copy's keys may take to be let go.
+constexpr std::chrono::milliseconds kOtherCopyGoneAfter{1500};
+} // namespace
 
 DesktopControl::DesktopControl(TForm1 &form, QString settingsFile, MessageService &messages,
                                Shell &shell)
@@ -47,22 +53,40 @@ void DesktopControl::Act(HotkeyAction action) {
     }
 }
 
-void DesktopControl::TakeHotkeys(bool report) {
+bool DesktopControl::TakeHotkeys(bool report) {
     const std::vector<HotkeyProblem> problems = hotkeys_->Take(settings_.hotkeys);
     if (!report || problems.empty())
-        return;
+        return problems.empty();
     QStringList lines;
+    bool allHeldByOtherCopy = true;
     for (const HotkeyProblem &problem : problems) {
         const QString key = problem.key.toString(QKeySequence::NativeText);
         const QString action = HotkeyActionName(problem.action);
-        lines << (problem.kind == HotkeyProblem::Kind::HeldByOther
-                      ? UserTexts::HotkeyHeldByOther(key, action)
-                      : UserTexts::HotkeyNotOnKeyboard(key, action));
+        const bool held = problem.kind == HotkeyProblem::Kind::HeldByOther;
+        allHeldByOtherCopy = allHeldByOtherCopy && held && anotherCopyRuns_;
+        lines << (!held              ? UserTexts::HotkeyNotOnKeyboard(key, action)
+                  : anotherCopyRuns_ ? UserTexts::HotkeyHeldByOtherCopy(key, action)
+                                     : UserTexts::HotkeyHeldByOther(key, action));
     }
-    const QString text = UserTexts::HotkeysNotTaken(lines.join(QLatin1Char('\n')));
+    const QString joined = lines.join(QLatin1Char('\n'));
+    const QString text = allHeldByOtherCopy ? UserTexts::HotkeysHeldByOtherCopy(joined)
+                                            : UserTexts::HotkeysNotTaken(joined);
     // Also for a terminal or the session's log, where a box at login may go unread.
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     messages_.ShowMessage(text);
+    return false;
+}
+
+void DesktopControl::TakeOverHotkeys() {
+    anotherCopyRuns_ = false;
+    // The dialog takes the keys itself when it closes. The ended copy's keys are let go when
+    // its connection to the X server closes, which may come a moment after it left the socket.
+    if (editing_ || TakeHotkeys(false))
+        return;
+    QTimer::singleShot(kOtherCopyGoneAfter, this, [this] {
+        if (!editing_)
+            TakeHotkeys(true);
+    });
 }
 
 void DesktopControl::EditSettings() {
