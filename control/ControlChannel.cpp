@@ -36,14 +36,15 @@ void ControlChannel::TryStart() {
         return;
     }
     waiting_.stop();
-    std::fprintf(stderr, "%s\n", started.problem.c_str());
-    if (told_)
-        return;
-    told_ = true;
-    // A terminal's line goes unread when the program was started from a menu or at login.
     QString reason = QString::fromStdString(started.problem);
     if (reason.startsWith(QLatin1String("tessora: ")))
         reason.remove(0, 9);
-    QTimer::singleShot(0, this,
-                       [this, reason] { tellUser_(UserTexts::CommandLineUnavailable(reason)); });
+    const QString text = UserTexts::CommandLineUnavailable(reason);
+    // Also for a terminal or the session's log; the box is for a program started from a menu or
+    // at login, where that line goes unread.
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    if (told_)
+        return;
+    told_ = true;
+    QTimer::singleShot(0, this, [this, text] { tellUser_(text); });
 }

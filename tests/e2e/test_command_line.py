@@ -348,6 +348,31 @@ class CommandLineTest(unittest.TestCase):
             app.confirm(app.the_box())
             self.assertEqual(app.wait_exit(), 0)
 
+    def test_a_folder_someone_else_made_first_is_named_in_a_box(self):
+        uid = runner_ids()[0]
+        if uid == os.getuid():
+            self.skipTest("needs a second user: run as root")
+        # Without a runtime folder the program would listen in this one, which another user made.
+        taken = f"/tmp/tessora-{uid}"
+        if os.path.lexists(taken) or os.path.exists(f"/run/user/{uid}"):
+            self.skipTest(f"{taken} or /run/user/{uid} is in use")
+        os.mkdir(taken, 0o755)
+        self.addCleanup(os.rmdir, taken)
+        app = UserTessora()
+        app.env["XDG_RUNTIME_DIR"] = ""
+        with app:
+            box = app.the_box()
+            self.assertEqual(app.box_kind(box), "message")
+            with open(os.path.join(app.dir, "log.txt"), encoding="utf-8") as f:
+                said = f.read()
+            self.assertIn("受け付けられません", said)
+            self.assertIn(taken, said)
+            app.confirm(box)
+            # Once only.
+            time.sleep(2)
+            self.assertEqual(app.message_boxes(), [])
+            self.assertEqual(app.exit(), 0)
+
     def test_another_user_never_reaches_the_program(self):
         if runner_ids()[0] == os.getuid():
             self.skipTest("needs a second user: run as root")

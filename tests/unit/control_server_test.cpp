@@ -191,4 +191,21 @@ TEST_F(ControlServerTest, AClientFindsTheProgramThatListensWithoutARuntimeFolder
     EXPECT_EQ(served, 2);
 }
 
+TEST_F(ControlServerTest, ASocketTheUserDoesNotOwnIsNeverSpokenTo) {
+    if (getuid() != 0)
+        GTEST_SKIP() << "only root can give a socket to another user";
+    const std::string path = FindControlSocketPlace(kDisplay.toStdString(), false).socketPath;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    const UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(bind(listener.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address),
+              0);
+    ASSERT_EQ(listen(listener.get(), 8), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(SendCommand(Command::Capture, kDisplay.toStdString()), ExitCode::NotRunning);
+    EXPECT_FALSE(UniqueFd(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC)))
+        << "the call connected to it";
+}
+
 } // namespace
