@@ -2,7 +2,7 @@
 #include "app/PdfCommand.h"
 #include "control/CommandLine.h"
 #include "control/CommandLineMain.h"
-#include "control/ControlServer.h"
+#include "control/ControlChannel.h"
 #include "control/DesktopControl.h"
 #include "core/AppTitle.h"
 #include "core/AppVersion.h"
@@ -85,14 +85,21 @@ int TessoraMain(int argc, char *argv[]) {
         Application->CreateForm(Form4, Form1);
         NoticeWaylandSessionOnceRunning(platform.Messages());
         // Outlives the windows: a --quit is answered once the settings are written.
-        const auto controlServer = ControlServer::Start(display, [](Command command) {
-            return Form1 ? Form1->Perform(command)
-                         : CommandReply::Failed(UserTexts::ProgramEnding());
-        });
+        ControlChannel controlChannel(
+            display,
+            [](Command command) {
+                return Form1 ? Form1->Perform(command)
+                             : CommandReply::Failed(UserTexts::ProgramEnding());
+            },
+            [&platform](const QString &text) { platform.Messages().ShowMessage(text); });
         {
             // Hotkeys, tray icon and notifications; they reach the frame, so they go first.
             DesktopControl desktopControl(*Form1, place.settingsFile, platform.Messages(),
                                           services.shell);
+            // A second copy gets the keys, as it gets the command line, when the first ends.
+            desktopControl.SetAnotherCopyRuns(controlChannel.AnotherCopyListens());
+            QObject::connect(&controlChannel, &ControlChannel::TookOver, &desktopControl,
+                             &DesktopControl::TakeOverHotkeys);
             OfferExtraCommands(*Form1, desktopControl);
             // A broken connection to the X server ends the process from inside the loop; the
             // settings in memory are written on the way out.

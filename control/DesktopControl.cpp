@@ -11,7 +11,13 @@
 #include <QApplication>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
+
+namespace {
+// How long an ended copy's keys may take to be let go.
+constexpr std::chrono::milliseconds kOtherCopyGoneAfter{1500};
+} // namespace
 
 DesktopControl::DesktopControl(TForm1 &form, QString settingsFile, MessageService &messages,
                                Shell &shell)
@@ -52,7 +58,7 @@ void DesktopControl::Act(HotkeyAction action) {
     }
 }
 
-void DesktopControl::TakeHotkeys(bool report) {
+bool DesktopControl::TakeHotkeys(bool report) {
     // The settings file may hold what the dialog refuses; such a key is not taken.
     std::vector<HotkeyProblem> problems = CheckHotkeys(settings_.hotkeys);
     HotkeyKeys usable = settings_.hotkeys;
@@ -61,14 +67,37 @@ void DesktopControl::TakeHotkeys(bool report) {
     const std::vector<HotkeyProblem> notTaken = hotkeys_->Take(usable);
     problems.insert(problems.end(), notTaken.begin(), notTaken.end());
     if (!report || problems.empty())
-        return;
+        return problems.empty();
     QStringList lines;
-    for (const HotkeyProblem &problem : problems)
-        lines << HotkeyProblemLine(problem);
-    const QString text = UserTexts::HotkeysNotTaken(lines.join(QLatin1Char('\n')));
+    bool allHeldByOtherCopy = true;
+    for (const HotkeyProblem &problem : problems) {
+        const bool byOtherCopy =
+            problem.kind == HotkeyProblem::Kind::HeldByOther && anotherCopyRuns_;
+        allHeldByOtherCopy = allHeldByOtherCopy && byOtherCopy;
+        lines << (byOtherCopy ? UserTexts::HotkeyHeldByOtherCopy(
+                                    problem.key.toString(QKeySequence::NativeText),
+                                    HotkeyActionName(problem.action))
+                              : HotkeyProblemLine(problem));
+    }
+    const QString joined = lines.join(QLatin1Char('\n'));
+    const QString text = allHeldByOtherCopy ? UserTexts::HotkeysHeldByOtherCopy(joined)
+                                            : UserTexts::HotkeysNotTaken(joined);
     // Also for a terminal or the session's log, where a box at login may go unread.
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     messages_.ShowMessage(text);
+    return false;
+}
+
+void DesktopControl::TakeOverHotkeys() {
+    anotherCopyRuns_ = false;
+    // The dialog takes the keys itself when it closes. The ended copy's keys are let go when
+    // its connection to the X server closes, which may come a moment after it left the socket.
+    if (editing_ || TakeHotkeys(false))
+        return;
+    QTimer::singleShot(kOtherCopyGoneAfter, this, [this] {
+        if (!editing_)
+            TakeHotkeys(true);
+    });
 }
 
 void DesktopControl::EditSettings() {

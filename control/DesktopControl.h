@@ -32,13 +32,21 @@ public:
     // Runs the hotkey dialog; OK writes the settings and takes the new keys.
     void EditSettings();
 
+    // Another copy of the program runs on this display: keys held elsewhere are most likely
+    // held by it, and the message says so.
+    void SetAnotherCopyRuns(bool runs) { anotherCopyRuns_ = runs; }
+    // That copy has ended: its keys are free to take.
+    void TakeOverHotkeys();
+
 private:
     void Act(HotkeyAction action);
-    void TakeHotkeys(bool report);
+    // True when every key was taken.
+    bool TakeHotkeys(bool report);
     void Announce(const QString &summary, const QString &folder);
 
     TForm1 &form_;
     bool editing_ = false;
+    bool anotherCopyRuns_ = false;
     QString settingsFile_;
     MessageService &messages_;
     ControlSettings settings_;

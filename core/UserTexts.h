@@ -284,6 +284,12 @@ inline QString UnknownRequest() {
 inline QString CommandWhileMessageOpen() {
     return QStringLiteral("メッセージが表示されています。閉じてからやり直してください。");
 }
+// The command line could not be offered this run; reason says why.
+inline QString CommandLineUnavailable(const QString &reason) {
+    return QStringLiteral("コマンドライン (tessora --capture など) からの操作を受け付けられません。"
+                          "\n\n") +
+           reason;
+}
 inline QString NothingWrittenForFormat(int saveImgFormat) {
     return QStringLiteral("画像の形式の設定 (SaveImgFormat=%1) では何も保存されません。")
         .arg(saveImgFormat);
@@ -362,6 +368,15 @@ inline QString HotkeysNotTaken(const QString &lines) {
 }
 inline QString HotkeyHeldByOther(const QString &key, const QString &action) {
     return QStringLiteral("%1 (%2): 他のプログラムが使っています。").arg(key, action);
+}
+// Keys held by another copy of this program, which this copy takes once that one ends.
+inline QString HotkeysHeldByOtherCopy(const QString &lines) {
+    return QStringLiteral("次のホットキーは、先に起動した Tessora が使っています。その Tessora を"
+                          "終了すると、こちらで使えるようになります。\n\n") +
+           lines;
+}
+inline QString HotkeyHeldByOtherCopy(const QString &key, const QString &action) {
+    return QStringLiteral("%1 (%2): 先に起動した Tessora が使っています。").arg(key, action);
 }
 inline QString HotkeyNotOnKeyboard(const QString &key, const QString &action) {
     return QStringLiteral("%1 (%2): このキーボードにないキーです。").arg(key, action);

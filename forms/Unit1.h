@@ -120,6 +120,7 @@ public:
     CommandReply Perform(Command command);
     // A single capture: the saved file's absolute path, or why nothing was saved.
     CommandReply RemoteCapture();
+    CommandReply RemoteSeriesStart();
     void SetSeriesCaptureRunning(bool running);
     void SetClipboardCaptureOn(bool on);
     // Shows the frame and brings it to the front, restoring it when minimised.

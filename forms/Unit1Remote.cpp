@@ -4,9 +4,12 @@
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
 #include "platform/MessageService.h"
+#include "settings/PathHelpers.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <exception>
 
 namespace {
@@ -35,8 +38,10 @@ CommandReply TForm1::Perform(Command command) {
     case Command::SeriesStart:
     case Command::SeriesStop:
     case Command::SeriesToggle:
-        SetSeriesCaptureRunning(command == Command::SeriesStart ||
-                                (command == Command::SeriesToggle && !SeriesCaptureRunning));
+        if (command == Command::SeriesStart ||
+            (command == Command::SeriesToggle && !SeriesCaptureRunning))
+            return RemoteSeriesStart();
+        SetSeriesCaptureRunning(false);
         return CommandReply::Done();
     case Command::ClipboardOn:
     case Command::ClipboardOff:
@@ -48,8 +53,15 @@ CommandReply TForm1::Perform(Command command) {
         ShowFrame();
         return CommandReply::Done();
     case Command::Quit: {
+        // The program ends as the exit button ends it, box included when the settings cannot be
+        // written; the caller learns of that failure now rather than after the box.
         CommandReply reply = CommandReply::Done();
-        reply.replyWhenEnded = true;
+        try {
+            SaveSettings();
+            reply.replyWhenEnded = true;
+        } catch (...) {
+            reply = CommandReply::Failed(ErrorText(std::current_exception()));
+        }
         reply.afterReply = [this] { ToolButton13Click(this); };
         return reply;
     }
@@ -83,6 +95,31 @@ CommandReply TForm1::RemoteCapture() {
         break;
     }
     return CommandReply::Failed(UserTexts::NothingCaptured());
+}
+
+CommandReply TForm1::RemoteSeriesStart() {
+    if (SeriesCaptureRunning)
+        return CommandReply::Done();
+    SetSeriesCaptureRunning(true);
+    // The run's folder is tried as its first tick would use it: a caller told the run started
+    // must not learn otherwise only from a box at that tick.
+    const QString target = SaveSeriesCaptureToSubDir ? SeriesCaptureDir : SaveDir_SeriesCapture;
+    if (EnsureFolder(target).isEmpty()) {
+        EndSeriesCaptureAfterFailure();
+        CommandReply reply = CommandReply::Failed(UserTexts::SaveFailed());
+        reply.afterReply = [this] { ShowSaveFailedMessage(); };
+        return reply;
+    }
+    QTemporaryFile probe(QDir(target).filePath(QStringLiteral(".tessora-XXXXXX")));
+    if (!probe.open()) {
+        EndSeriesCaptureAfterFailure();
+        const QString reason = UserTexts::CannotWriteFile(
+            QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()), probe.errorString());
+        CommandReply reply = CommandReply::Failed(reason);
+        reply.afterReply = [this, reason] { services_.messages.ShowException(reason); };
+        return reply;
+    }
+    return CommandReply::Done();
 }
 
 void TForm1::SetSeriesCaptureRunning(bool running) {

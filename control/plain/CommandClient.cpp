@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -55,33 +56,32 @@ std::optional<std::string> ReadWholeReply(int fd) {
     }
 }
 
-} // namespace
-
-int SendCommand(Command command, std::string_view display) {
-    const ControlSocketPlace place = FindControlSocketPlace(display, false);
-    if (!place.problem.empty())
-        return Fail(ExitCode::NoConversation, place.problem);
-
+// The conversation with the program listening at place; none when no program listens there.
+std::optional<int> SendCommandTo(const ControlSocketPlace &place, Command command) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (place.socketPath.size() >= sizeof address.sun_path)
         return Fail(ExitCode::NoConversation,
                     CommandLineTexts::ControlPathTooLong(place.socketPath));
     std::memcpy(address.sun_path, place.socketPath.data(), place.socketPath.size());
+    // Only the user's own socket is spoken to, wherever it lies.
+    if (!IsOwnSocket(place.socketPath, getuid()))
+        return std::nullopt;
 
     const UniqueFd connection(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!connection)
         return Fail(ExitCode::NoConversation,
                     CommandLineTexts::ControlUnreachable(std::strerror(errno)));
+    // A program busy with many callers leaves this one waiting in its queue, not forever.
+    const auto wait =
+        std::chrono::duration_cast<std::chrono::seconds>(ControlProtocol::kReplyTimeout);
+    const timeval connectTimeout{time_t(wait.count()), 0};
+    setsockopt(connection.get(), SOL_SOCKET, SO_SNDTIMEO, &connectTimeout, sizeof connectTimeout);
     if (connect(connection.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) !=
         0) {
         const int error = errno;
-        if (error == ENOENT || error == ECONNREFUSED || error == ENOTDIR) {
-            const std::string shown = DisplayOrDefault(display);
-            return Fail(ExitCode::NotRunning,
-                        shown.empty() ? std::string(CommandLineTexts::kProgramNotRunningNoDisplay)
-                                      : CommandLineTexts::ProgramNotRunning(shown));
-        }
+        if (error == ENOENT || error == ECONNREFUSED || error == ENOTDIR)
+            return std::nullopt;
         return Fail(ExitCode::NoConversation,
                     CommandLineTexts::ControlUnreachable(std::strerror(error)));
     }
@@ -108,6 +108,21 @@ int SendCommand(Command command, std::string_view display) {
     if (!reply->text.empty())
         std::printf("%s\n", reply->text.c_str());
     return ExitCode::Success;
+}
+
+} // namespace
+
+int SendCommand(Command command, std::string_view display) {
+    for (const ControlSocketPlace &place : ControlSocketPlacesToTry(display)) {
+        if (!place.problem.empty())
+            return Fail(ExitCode::NoConversation, place.problem);
+        if (const std::optional<int> status = SendCommandTo(place, command))
+            return *status;
+    }
+    const std::string shown = DisplayOrDefault(display);
+    return Fail(ExitCode::NotRunning,
+                shown.empty() ? std::string(CommandLineTexts::kProgramNotRunningNoDisplay)
+                              : CommandLineTexts::ProgramNotRunning(shown));
 }
 
 std::optional<int> SendCommandIfAsked(int argc, char **argv) {

@@ -10,11 +10,14 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <list>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,12 +26,12 @@
 
 namespace {
 
-// More clients than this waiting at once are turned away at once.
-constexpr std::size_t kMaxWaitingClients = 16;
-
-void Warn(const std::string &text) {
-    std::fprintf(stderr, "%s\n", text.c_str());
-}
+// Clients that have connected but not yet sent their line. Beyond this many the rest wait in the
+// listening socket's queue until a place is free.
+constexpr std::size_t kMaxWaitingClients = 64;
+// A client of the user's own sends its line right after connecting; one that has said nothing
+// for this long gives its place to a newer one when all places are taken.
+constexpr std::chrono::milliseconds kSilentTooLong{1000};
 
 // Writes the whole reply, waiting at most a second for a client that does not read.
 void SendReply(int fd, const CommandReply &reply) {
@@ -60,8 +63,12 @@ CommandReply Run(const ControlServer::Handler &handler, Command command) {
 
 // One connected client until its request line is complete.
 struct Client {
+    // Callbacks find the client by this number: one that fires after the client is gone finds
+    // nothing, where a pointer would reach freed memory.
+    std::uint64_t id = 0;
     UniqueFd fd;
     QByteArray line;
+    std::chrono::steady_clock::time_point since;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> deadline;
 };
@@ -73,6 +80,8 @@ public:
           socketPath_(std::move(socketPath)), handler_(std::move(handler)),
           accepting_(listener_.get(), QSocketNotifier::Read) {
         QObject::connect(&accepting_, &QSocketNotifier::activated, [this] { AcceptAll(); });
+        roomLater_.setSingleShot(true);
+        QObject::connect(&roomLater_, &QTimer::timeout, [this] { AcceptAll(); });
     }
 
     ~PosixControlServer() override {
@@ -86,6 +95,17 @@ public:
 private:
     void AcceptAll() {
         for (;;) {
+            if (clients_.size() >= kMaxWaitingClients) {
+                if (!SomeoneQueues())
+                    return;
+                if (!MakeRoom()) {
+                    // The rest wait in the listening queue (their connect has succeeded);
+                    // accepting goes on when a client leaves or the oldest has been silent too
+                    // long.
+                    accepting_.setEnabled(false);
+                    return;
+                }
+            }
             UniqueFd fd(accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
             if (!fd)
                 return;
@@ -93,42 +113,74 @@ private:
             socklen_t size = sizeof peer;
             // Another user's process never gets a word, whatever reached the socket.
             if (getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
-                peer.uid != getuid() || clients_.size() >= kMaxWaitingClients)
+                peer.uid != getuid())
                 continue;
             auto client = std::make_unique<Client>();
+            const std::uint64_t id = ++lastId_;
+            client->id = id;
             client->fd = std::move(fd);
-            Client *raw = client.get();
+            client->since = std::chrono::steady_clock::now();
             client->notifier =
-                std::make_unique<QSocketNotifier>(raw->fd.get(), QSocketNotifier::Read);
-            QObject::connect(raw->notifier.get(), &QSocketNotifier::activated,
-                             [this, raw] { ReadFrom(raw); });
+                std::make_unique<QSocketNotifier>(client->fd.get(), QSocketNotifier::Read);
+            QObject::connect(client->notifier.get(), &QSocketNotifier::activated,
+                             [this, id] { ReadFrom(id); });
             client->deadline = std::make_unique<QTimer>();
             client->deadline->setSingleShot(true);
-            QObject::connect(raw->deadline.get(), &QTimer::timeout, [this, raw] { Drop(raw); });
+            QObject::connect(client->deadline.get(), &QTimer::timeout, [this, id] { Drop(id); });
             client->deadline->start(ControlProtocol::kRequestTimeout);
             clients_.push_back(std::move(client));
         }
     }
 
-    void ReadFrom(Client *client) {
+    bool SomeoneQueues() const {
+        pollfd listening{listener_.get(), POLLIN, 0};
+        return poll(&listening, 1, 0) > 0;
+    }
+
+    // Frees the place of the client waiting longest when it has been silent too long; else
+    // comes back when it will have been.
+    bool MakeRoom() {
+        const Client &oldest = *clients_.front();
+        const auto silent = std::chrono::steady_clock::now() - oldest.since;
+        if (silent < kSilentTooLong) {
+            roomLater_.start(std::chrono::ceil<std::chrono::milliseconds>(kSilentTooLong - silent));
+            return false;
+        }
+        // Its line may have come while the program was busy: it is served, not dropped.
+        const std::uint64_t id = oldest.id;
+        ReadFrom(id);
+        Drop(id);
+        return true;
+    }
+
+    Client *Find(std::uint64_t id) {
+        const auto it = std::find_if(clients_.begin(), clients_.end(),
+                                     [id](const auto &client) { return client->id == id; });
+        return it == clients_.end() ? nullptr : it->get();
+    }
+
+    void ReadFrom(std::uint64_t id) {
+        Client *client = Find(id);
+        if (!client)
+            return;
         char buffer[ControlProtocol::kMaxRequestBytes];
         const ssize_t got = read(client->fd.get(), buffer, sizeof buffer);
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             return;
         if (got <= 0) {
-            Drop(client);
+            Drop(id);
             return;
         }
         client->line.append(buffer, got);
         const qsizetype end = client->line.indexOf('\n');
         if (end < 0) {
             if (std::size_t(client->line.size()) >= ControlProtocol::kMaxRequestBytes)
-                Answer(Take(client), CommandReply::Failed(UserTexts::UnknownRequest()));
+                Answer(Take(id), CommandReply::Failed(UserTexts::UnknownRequest()));
             return;
         }
         const std::optional<Command> command =
             CommandFromRequestLine(std::string_view(client->line.constData(), std::size_t(end)));
-        UniqueFd fd = Take(client);
+        UniqueFd fd = Take(id);
         if (!command) {
             Answer(std::move(fd), CommandReply::Failed(UserTexts::UnknownRequest()));
             return;
@@ -176,24 +228,30 @@ private:
         }
     }
 
-    // Ends watching a client and hands over its connection.
-    UniqueFd Take(Client *client) {
-        UniqueFd fd = std::move(client->fd);
-        for (auto it = clients_.begin(); it != clients_.end(); ++it) {
-            if (it->get() == client) {
-                // Deleted later: this may run inside the client's own notifier. Silenced now,
-                // before its descriptor is closed and its number given to another file.
-                it->get()->notifier->setEnabled(false);
-                it->get()->notifier.release()->deleteLater();
-                it->get()->deadline.release()->deleteLater();
-                clients_.erase(it);
-                break;
-            }
-        }
+    // Ends watching a client and hands over its connection (none when it is gone already).
+    UniqueFd Take(std::uint64_t id) {
+        const auto it = std::find_if(clients_.begin(), clients_.end(),
+                                     [id](const auto &client) { return client->id == id; });
+        if (it == clients_.end())
+            return {};
+        Client &client = **it;
+        UniqueFd fd = std::move(client.fd);
+        // Both are silenced now, before the descriptor is closed and its number given to another
+        // file, and deleted later: this may run inside the notifier's or the timer's own signal.
+        // A stopped timer still waiting for its deletion fires no more.
+        client.notifier->setEnabled(false);
+        client.notifier->disconnect();
+        client.notifier.release()->deleteLater();
+        client.deadline->stop();
+        client.deadline->disconnect();
+        client.deadline.release()->deleteLater();
+        clients_.erase(it);
+        // A place is free for a connection waiting in the queue.
+        accepting_.setEnabled(true);
         return fd;
     }
 
-    void Drop(Client *client) { Take(client); }
+    void Drop(std::uint64_t id) { Take(id); }
 
     struct Pending {
         UniqueFd fd;
@@ -208,39 +266,52 @@ private:
     std::list<std::unique_ptr<Client>> clients_;
     std::deque<Pending> queue_;
     std::list<UniqueFd> waitingForEnd_;
+    QTimer roomLater_;
+    std::uint64_t lastId_ = 0;
     bool running_ = false;
 };
 
 } // namespace
 
-std::unique_ptr<ControlServer> ControlServer::Start(const QByteArray &display, Handler handler) {
+ControlServer::Started ControlServer::Start(const QByteArray &display, Handler handler) {
+    Started started;
     const ControlSocketPlace place = FindControlSocketPlace(display.toStdString(), true);
     if (!place.problem.empty()) {
-        Warn(place.problem);
-        return nullptr;
+        started.problem = place.problem;
+        return started;
     }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (place.socketPath.size() >= sizeof address.sun_path) {
-        Warn(CommandLineTexts::ControlPathTooLong(place.socketPath));
-        return nullptr;
+        started.problem = CommandLineTexts::ControlPathTooLong(place.socketPath);
+        return started;
     }
     std::memcpy(address.sun_path, place.socketPath.data(), place.socketPath.size());
 
     // Whoever holds the lock owns the socket: a second copy started on the same display runs as
     // it always did and leaves the socket to the first.
     UniqueFd lock(open(place.lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!lock || flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
-        return nullptr;
+    if (!lock) {
+        started.problem =
+            CommandLineTexts::ControlFolderUnusable(place.lockPath, std::strerror(errno));
+        return started;
+    }
+    if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+        started.heldByAnotherCopy = true;
+        return started;
+    }
     // What lies at the socket's name now was left by a copy that ended without removing it.
     unlink(place.socketPath.c_str());
     UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    // Callers beyond the clients being read wait in the listening queue, not turned away.
     if (!listener ||
         bind(listener.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-        chmod(place.socketPath.c_str(), 0600) != 0 || listen(listener.get(), 8) != 0) {
-        Warn(CommandLineTexts::ControlFolderUnusable(place.socketPath, std::strerror(errno)));
-        return nullptr;
+        chmod(place.socketPath.c_str(), 0600) != 0 || listen(listener.get(), SOMAXCONN) != 0) {
+        started.problem =
+            CommandLineTexts::ControlFolderUnusable(place.socketPath, std::strerror(errno));
+        return started;
     }
-    return std::make_unique<PosixControlServer>(std::move(lock), std::move(listener),
-                                                place.socketPath, std::move(handler));
+    started.server = std::make_unique<PosixControlServer>(std::move(lock), std::move(listener),
+                                                          place.socketPath, std::move(handler));
+    return started;
 }

@@ -238,8 +238,9 @@ class CommandLineTest(unittest.TestCase):
             other = self.tessora("--capture", env={"DISPLAY": ":31999"})
             self.assertEqual(other.returncode, NOT_RUNNING)
             self.assertEqual(self.tessora("-display", ":31999", "--capture").returncode, NOT_RUNNING)
-            # The screen's number names the same display.
+            # The screen's number, or the local socket's prefix, names the same display.
             self.assertEqual(self.tessora("--capture", env={"DISPLAY": display_tag() + ".0"}).returncode, SUCCESS)
+            self.assertEqual(self.tessora("-display", "unix" + display_tag(), "--capture").returncode, SUCCESS)
             # A second plain start runs as it always did; the first copy keeps the commands.
             with Tessora(settings=f"[Capture]\nSaveDir_SnglCapture={second}/\n", env=env) as copy:
                 self.assertIsNone(copy.proc.poll())
@@ -248,8 +249,49 @@ class CommandLineTest(unittest.TestCase):
                 self.assertTrue(done.stdout.startswith(first), done.stdout)
                 self.assertEqual(copy.exit(), 0)
             self.assertEqual(image_files(second), [])
-            self.assertEqual(len(image_files(first)), 2)
+            self.assertEqual(len(image_files(first)), 3)
             self.assertEqual(app.exit(), 0)
+
+    def test_a_second_copy_takes_the_command_line_and_the_keys_over_when_the_first_ends(self):
+        first, second = self.folder(), self.folder()
+        env = {"XDG_RUNTIME_DIR": self.runtime}
+
+        def settings(folder):
+            return (f"[Capture]\nSaveDir_SnglCapture={folder}/\nSaveSingleCaptureToSubDir=0\n"
+                    f"[Hotkeys]\nSingleCapture=Ctrl+Shift+F9\n")
+
+        with Tessora(settings=settings(first), env=env) as app:
+            wait_for(lambda: os.path.exists(os.path.join(self.runtime, f"tessora-{display_tag()}.sock")),
+                     what="the first copy's socket")
+            with Tessora(settings=settings(second), env=env) as copy:
+                # The key is said to be the other Tessora's, not some other program's.
+                box = copy.the_box()
+                with open(os.path.join(copy.dir, "log.txt"), encoding="utf-8") as f:
+                    said = f.read()
+                self.assertIn("先に起動した Tessora", said)
+                self.assertNotIn("他のプログラム", said)
+                copy.confirm(box)
+                # The first copy ends (its frame lies under the copy's).
+                self.assertEqual(self.tessora("--quit").returncode, SUCCESS)
+                self.assertEqual(app.wait_exit(), 0)
+
+                def captured_by_copy():
+                    done = self.tessora("--capture")
+                    return done if done.returncode == SUCCESS else None
+                done = wait_for(captured_by_copy, what="the copy to answer the command line")
+                self.assertTrue(done.stdout.startswith(second), done.stdout)
+
+                def pressed_and_saved():
+                    before = len(image_files(second))
+                    run("xdotool", "key", "ctrl+shift+F9")
+                    try:
+                        return wait_for(lambda: len(image_files(second)) > before, timeout=1, what="a picture")
+                    except AssertionError:
+                        return False
+                wait_for(pressed_and_saved, what="the copy to take the hotkey")
+                self.assertEqual(copy.message_boxes(), [])
+                self.assertEqual(copy.exit(), 0)
+            self.assertEqual(image_files(first), [])
 
     def test_a_failed_capture_is_reported_and_still_shows_its_box(self):
         # Plain folder: the file cannot be written (the error box with the file and the reason).
@@ -277,6 +319,63 @@ class CommandLineTest(unittest.TestCase):
                     app.confirm(box)
                     self.assertEqual(image_files(shots), [])
                     self.assertIsNone(app.proc.poll())
+
+    def test_a_quit_or_a_run_that_cannot_write_fails_at_once(self):
+        # The settings' folder and the run's folder are closed to the program's user.
+        series = self.folder()
+        os.chmod(series, 0o555)
+        settings = f"[Capture]\nSaveDir_SeriesCapture={series}/\nSaveSeriesCaptureToSubDir=0\n"
+        with UserTessora(settings=settings) as app:
+            runtime = app.env["XDG_RUNTIME_DIR"]
+            # The run would fail at its first tick: the caller hears why, and nothing runs.
+            started = self.tessora_as_runner("--series", "start", runtime=runtime)
+            self.assertEqual(started.returncode, FAILED, started.stderr)
+            self.assertIn(series, started.stderr)
+            self.assertIn("書き込めません", started.stderr)
+            box = app.the_box()
+            self.assertEqual(app.box_kind(box), "error")
+            app.confirm(box)
+            time.sleep(0.5)  # a run would have ticked a few times and shown its box
+            self.assertEqual(app.message_boxes(), [])
+            self.assertEqual(image_files(series), [])
+
+            # Emptied behind the program's back, the file must be written again, and cannot be.
+            open(app.ini, "w").close()
+            os.chmod(app.ini, 0o444)
+            os.chmod(app.dir, 0o555)
+            began = time.monotonic()
+            quit_call = self.tessora_as_runner("--quit", runtime=runtime)
+            self.assertEqual(quit_call.returncode, FAILED, quit_call.stderr)
+            self.assertLess(time.monotonic() - began, 10)
+            self.assertIn(app.ini, quit_call.stderr)
+            # The program still ends as the exit button ends it, after its box.
+            app.confirm(app.the_box())
+            self.assertEqual(app.wait_exit(), 0)
+
+    def test_a_folder_someone_else_made_first_is_named_in_a_box(self):
+        uid = runner_ids()[0]
+        if uid == os.getuid():
+            self.skipTest("needs a second user: run as root")
+        # Without a runtime folder the program would listen in this one, which another user made.
+        taken = f"/tmp/tessora-{uid}"
+        if os.path.lexists(taken) or os.path.exists(f"/run/user/{uid}"):
+            self.skipTest(f"{taken} or /run/user/{uid} is in use")
+        os.mkdir(taken, 0o755)
+        self.addCleanup(os.rmdir, taken)
+        app = UserTessora()
+        app.env["XDG_RUNTIME_DIR"] = ""
+        with app:
+            box = app.the_box()
+            self.assertEqual(app.box_kind(box), "message")
+            with open(os.path.join(app.dir, "log.txt"), encoding="utf-8") as f:
+                said = f.read()
+            self.assertIn("受け付けられません", said)
+            self.assertIn(taken, said)
+            app.confirm(box)
+            # Once only.
+            time.sleep(2)
+            self.assertEqual(app.message_boxes(), [])
+            self.assertEqual(app.exit(), 0)
 
     def test_another_user_never_reaches_the_program(self):
         if runner_ids()[0] == os.getuid():

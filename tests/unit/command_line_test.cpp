@@ -116,8 +116,13 @@ TEST(DisplayTag, OneServerOneNameAndNothingThatLeavesTheFolder) {
         std::string display;
         std::string tag;
     } cases[] = {
-        {":0", ":0"}, {":0.1", ":0"},       {"localhost:10.0", "localhost:10"},
-        {"", "none"}, {"../x:1", ".._x:1"}, {"/tmp/.X11-unix/X5", "_tmp_.X11-unix_X5"},
+        {":0", ":0"},
+        {":0.1", ":0"},
+        {"localhost:10.0", "localhost:10"},
+        {"unix:3.1", ":3"},
+        {"", "none"},
+        {"../x:1", ".._x:1"},
+        {"/tmp/.X11-unix/X5", "_tmp_.X11-unix_X5"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.display);
