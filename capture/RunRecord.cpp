@@ -43,7 +43,7 @@ void RunRecord::Open(const QString &folder) {
         if (start.isEmpty()) {
             path_ = folder + name;
             Write(Header());
-        } else if (start == header + '\n' || start == header + "\r\n" ||
+        } else if (start.startsWith(header + '\n') || start.startsWith(header + "\r\n") ||
                    (start == header && !file_->EndsLine())) {
             path_ = folder + name;
         } else {

@@ -237,7 +237,8 @@ class FaultsTest(unittest.TestCase):
         with Tessora(settings=settings) as app:
             for count in (1, 2):
                 app.click_button(1)
-                wait_for(lambda: len(all_entries(stick)) == count, what=f"picture {count}")
+                wait_for(lambda: len([n for n in all_entries(stick) if n.endswith(".png")]) == count,
+                         what=f"picture {count}")
                 time.sleep(1.0)  # past the time stamp's millisecond and the flash
             self.assertEqual(app.message_boxes(), [])
             assert_complete_pictures(self, stick)

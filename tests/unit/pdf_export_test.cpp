@@ -110,8 +110,8 @@ QList<int> PageWidths(const QString &pdf) {
                                            QStringLiteral("-l"), QStringLiteral("1000"), pdf});
     info.waitForFinished();
     QList<int> widths;
-    // "Page    2 size: 21 x 11 pts"
-    const QRegularExpression page(QStringLiteral("^Page +[0-9]+ size: ([0-9.]+) x"));
+    // "Page    2 size:  21 x 11 pts"
+    const QRegularExpression page(QStringLiteral("^Page +[0-9]+ size: +([0-9.]+) x"));
     for (const QString &line : QString::fromLatin1(info.readAllStandardOutput()).split(u'\n'))
         if (const QRegularExpressionMatch match = page.match(line); match.hasMatch())
             widths << int(match.captured(1).toDouble());
