@@ -233,7 +233,9 @@ class FaultsTest(unittest.TestCase):
 
     def test_pictures_are_saved_whole_on_exfat_which_has_no_links_nor_a_no_replace_rename(self):
         stick = self.mount_exfat()
-        settings = f"[Capture]\nSaveDir_SnglCapture={stick}/\nSaveSingleCaptureToSubDir=0\n"
+        settings = (f"[Capture]\nSaveDir_SnglCapture={stick}/\nSaveSingleCaptureToSubDir=0\n"
+                    f"SaveDir_SeriesCapture={stick}/\nSaveSeriesCaptureToSubDir=0\n"
+                    "NotSaveSimilarImage=0\nAutoSaveIntarval=100\n")
         with Tessora(settings=settings) as app:
             for count in (1, 2):
                 app.click_button(1)
@@ -241,7 +243,11 @@ class FaultsTest(unittest.TestCase):
                          what=f"picture {count}")
                 time.sleep(1.0)  # past the time stamp's millisecond and the flash
             self.assertEqual(app.message_boxes(), [])
+            # A run until the volume is full: the picture that did not fit is not left cut short.
+            app.click_button(5)
+            app.confirm(app.the_box(timeout=120))
             assert_complete_pictures(self, stick)
+            self.assertGreater(len(all_entries(stick)), 2)
             self.assertEqual(app.exit(), 0)
             with open(os.path.join(app.dir, "log.txt")) as log:
                 self.assertIn("written directly under their names", log.read())
