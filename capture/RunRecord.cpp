@@ -1,17 +1,11 @@
 #include "capture/RunRecord.h"
 
-#include "capture/DeviceWrite.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
 #include "platform/posix/AppendToOwnFile.h"
 
 #include <QDir>
 #include <QStringList>
-
-namespace {
-// Names taken before the record gives up on a folder full of foreign entries at its names.
-constexpr int kNameTries = 100;
-} // namespace
 
 QString RecordTime(const QDateTime &captured) {
     return captured.toOffsetFromUtc(captured.offsetFromUtc()).toString(Qt::ISODateWithMs);
@@ -26,6 +20,9 @@ QString CsvField(const QString &text) {
     return u'"' + quoted + u'"';
 }
 
+RunRecord::RunRecord() = default;
+RunRecord::~RunRecord() = default;
+
 void RunRecord::Start() {
     file_.reset();
     folder_.clear();
@@ -34,17 +31,29 @@ void RunRecord::Start() {
 
 void RunRecord::Open(const QString &folder) {
     file_.reset();
-    for (int i = 0; i < kNameTries && !file_; ++i) {
-        const QString name = i == 0 ? FileName() : QStringLiteral("tessora-run_%1.csv").arg(i);
+    const QByteArray header = Header().toUtf8();
+    for (int i = 0; i < NameTries && !file_; ++i) {
+        const QString name = FileName(i);
         file_ = AppendToOwnFile(folder + name);
-        if (file_)
+        if (!file_)
+            continue;
+        // One header per file, so that a CSV reader meets no header among the lines: a later run
+        // goes on below the lines of earlier ones, and a file that begins otherwise is not ours.
+        const QByteArray start = file_->Start(header.size() + 2);
+        if (start.isEmpty()) {
             path_ = folder + name;
+            Write(Header());
+        } else if (start.startsWith(header + '\n') || start.startsWith(header + "\r\n") ||
+                   (start == header && !file_->EndsLine())) {
+            path_ = folder + name;
+        } else {
+            file_.reset();
+        }
     }
     if (!file_)
         throw EPlatformError(UserTexts::CannotWriteFile(
             QDir::toNativeSeparators(folder + FileName()), UserTexts::NameTaken()));
     folder_ = folder;
-    Write(Header());
 }
 
 void RunRecord::Add(const QString &folder, const RunRecordLine &line) {
@@ -61,12 +70,12 @@ void RunRecord::Add(const QString &folder, const RunRecordLine &line) {
 }
 
 void RunRecord::Write(const QString &text) {
-    // One write per line: appended whole, and on the disk's way before the next tick.
-    const QByteArray bytes = (text + u'\n').toUtf8();
     try {
-        WriteAll(*file_, bytes.constData(), bytes.size());
+        file_->AppendLine(text.toUtf8());
     } catch (const EPlatformError &error) {
-        throw EPlatformError(
-            UserTexts::CannotWriteFile(QDir::toNativeSeparators(path_), error.Message()));
+        // Where not even the header could be written, the next line tries the file again.
+        if (file_->Start(1).isEmpty())
+            file_.reset();
+        throw;
     }
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <QDateTime>
-#include <QFile>
 #include <QRect>
 #include <QString>
 #include <memory>
+
+class OwnAppendFile;
 
 // One kept picture of a continuous run.
 struct RunRecordLine {
@@ -14,20 +15,31 @@ struct RunRecordLine {
     QRect area;         // the captured screen area, in device pixels
 };
 
-// The record of a continuous run: a CSV file (UTF-8) beside the run's pictures, one line per kept
-// picture, written as the run goes so that a crash loses at most the line being written. Each run
-// starts with a header line of its own, appended to the record an earlier run left in the same
-// folder; nothing of an earlier record is ever replaced. A link or an entry of another kind at the
-// record's name is never followed: the record then takes the name "tessora-run_1.csv", "_2", ...
+// The record of continuous runs: a CSV file (UTF-8) beside the runs' pictures, one line per kept
+// picture, written as a run goes. A line reaches the file whole or not at all, so a crash or a
+// full disk loses at most the line being written. The file has one header line, written by the
+// first run into the folder; later runs append their lines below the earlier ones, and nothing of
+// an earlier record is ever replaced. A link, an entry of another kind, or a file that does not
+// begin with the header at the record's name is never written to: the record then takes the name
+// "tessora-run_1.csv", "_2", ...
 class RunRecord {
 public:
     static QString FileName() { return QStringLiteral("tessora-run.csv"); }
+    // The names a record takes in turn when the ones before are not its own: FileName(),
+    // "tessora-run_1.csv", ... up to NameTries.
+    static QString FileName(int index) {
+        return index == 0 ? FileName() : QStringLiteral("tessora-run_%1.csv").arg(index);
+    }
+    static constexpr int NameTries = 100;
     static QString Header() { return QStringLiteral("file,captured,similarity,x,y,width,height"); }
 
-    // A new run: its first line starts with a header.
+    RunRecord();
+    ~RunRecord();
+
+    // A new run.
     void Start();
     // Appends line to the record in folder (which ends with its separator); a run whose folder
-    // changes starts a record there with its header. Throws EPlatformError when it cannot write.
+    // changes goes on in the record there. Throws EPlatformError when it cannot write.
     void Add(const QString &folder, const RunRecordLine &line);
     // Closes the record; the next Add starts a new run.
     void End() { Start(); }
@@ -40,7 +52,7 @@ private:
 
     QString folder_;
     QString path_;
-    std::unique_ptr<QFile> file_;
+    std::unique_ptr<OwnAppendFile> file_;
 };
 
 // The capture time as ISO 8601 with milliseconds and the local offset:

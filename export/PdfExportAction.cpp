@@ -6,6 +6,7 @@
 #include "export/PicturesToPdf.h"
 #include "platform/FolderBrowser.h"
 #include "platform/MessageService.h"
+#include "platform/TerminationSignals.h"
 
 #include <QProgressDialog>
 
@@ -35,7 +36,9 @@ void ExportPicturesToPdfInteractively(QWidget *parent, const QString &defaultFol
         progress.setLabelText(UserTexts::ExportPdfProgress(done, total));
         // A modal progress window takes the events here, the cancel button's click included.
         progress.setValue(done);
-        return !progress.wasCanceled();
+        // A session ending the program gives it seconds, not the rest of the export: stop as the
+        // cancel button does.
+        return !progress.wasCanceled() && !TerminationRequested();
     };
     try {
         const PdfExportResult result = ExportPicturesToPdf(*folder, {}, report);
@@ -43,7 +46,9 @@ void ExportPicturesToPdfInteractively(QWidget *parent, const QString &defaultFol
         messages.ShowMessage(UserTexts::ExportPdfDone(result.path, result.pages));
     } catch (const PdfExportCancelled &) {
         progress.close();
-        messages.ShowMessage(UserTexts::ExportPdfCancelled());
+        // No box to wait on while the program is ending.
+        if (!TerminationRequested())
+            messages.ShowMessage(UserTexts::ExportPdfCancelled());
     } catch (const EPlatformError &error) {
         progress.close();
         messages.ShowException(error.Message());

@@ -4,6 +4,7 @@
 #include "core/UserTexts.h"
 #include "export/PdfPictureFile.h"
 #include "export/PdfWriter.h"
+#include "export/RunRecordOrder.h"
 #include "platform/RegularFileRead.h"
 #include "platform/SafeFileWrite.h"
 #include "platform/qt/FileNameCodec.h"
@@ -144,7 +145,9 @@ QStringList PictureFilesInFolder(const QString &folder) {
 
 PdfExportResult ExportPicturesToPdf(const QString &folder, const QString &output,
                                     const PdfProgress &progress) {
-    const QStringList pictures = PictureFilesInFolder(folder);
+    // A run's pictures in the order they were captured, which their names need not show.
+    const QStringList pictures =
+        InRecordedOrder(PictureFilesInFolder(folder), RecordedPictureOrder(WithSeparator(folder)));
     if (pictures.isEmpty())
         throw EPlatformError(UserTexts::NoPicturesInFolder(FullNativePath(folder)));
     const FolderPlace place = PlaceOf(folder);

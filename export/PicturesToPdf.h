@@ -5,8 +5,8 @@
 #include <functional>
 
 // Turning a folder of pictures (a continuous run's) into one PDF document: a page per picture in
-// name order, each page the picture's size (one pixel to one point), PNG and BMP stored
-// losslessly, JPEG embedded as it is, titled after the folder.
+// the order the run's record gives, else in name order, each page the picture's size (one pixel to
+// one point), PNG and BMP stored losslessly, JPEG embedded as it is, titled after the folder.
 
 // The picture files of folder: regular files (or links to them) named *.png, *.bmp, *.jpg or
 // *.jpeg in any case, not hidden, in natural name order (digit runs by their value, so "_2"

@@ -31,11 +31,17 @@ SimilarityMask TForm1::IgnoreMaskFor(QSize pictureSize) const {
     // capture rectangle's are; the picture starts at the client area's top-left corner.
     const qreal ratio = devicePixelRatioF();
     const auto scaled = [ratio](int logical) { return int(std::lround(logical * ratio)); };
+    const QRect frame(QPoint(0, 0), pictureSize);
     QList<QRect> inPicture;
-    for (const QRect &r : Slides.IgnoreRegions)
-        inPicture << QRect(
-            QPoint(scaled(r.left()), scaled(r.top())),
-            QPoint(scaled(r.left() + r.width()) - 1, scaled(r.top() + r.height()) - 1));
+    for (const QRect &r : Slides.IgnoreRegions) {
+        // Only the part inside the frame counts; a region wholly outside ignores nothing.
+        const QRect inFrame =
+            QRect(QPoint(scaled(r.left()), scaled(r.top())),
+                  QPoint(scaled(r.left() + r.width()) - 1, scaled(r.top() + r.height()) - 1))
+                .intersected(frame);
+        if (!inFrame.isEmpty())
+            inPicture << inFrame;
+    }
     return SimilarityMask(pictureSize, inPicture);
 }
 

@@ -259,7 +259,9 @@ void TForm1::StartDrag(QMouseEvent *event) {
 }
 
 bool TForm1::ContinueManualDrag(QEvent *event) {
-    if (!manualDrag_)
+    // Other events (a context-menu request among them) come this way too during a drag.
+    if (!manualDrag_ ||
+        (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease))
         return false;
     auto *mouse = static_cast<QMouseEvent *>(event);
     if (event->type() == QEvent::MouseMove) {

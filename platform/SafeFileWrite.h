@@ -15,6 +15,11 @@ class QIODevice;
 // that an earlier, killed process left there: only names of exactly that form, only regular files
 // of this user that no running writer holds.
 //
+// A new file on a file system that has neither unnamed files, a rename that never replaces, nor
+// hard links (exFAT or FAT through FUSE) is made under its final name and written there: only
+// while it is being written can it be seen unfinished, and a failed write removes it. The first
+// such write into a folder says so on the standard error stream.
+//
 // Folder and names are text as DecodeFileName gives them; an empty folder is the current
 // directory. Failures throw EPlatformError with the system's reason; nothing is left behind then.
 

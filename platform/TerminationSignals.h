@@ -12,3 +12,8 @@ public:
 };
 
 std::unique_ptr<TerminationSignals> WatchTerminationSignals(std::function<void()> onRequest);
+
+// Whether such a request has come since the process started, for work that runs its own loop of
+// events and would otherwise keep the program from ending for as long as it takes (the request
+// itself is answered only once control is back in the main loop).
+bool TerminationRequested();

@@ -41,13 +41,24 @@ QList<QRect> IgnoreRegionsFromText(const QString &text) {
         const QStringList numbers = part.split(u',');
         if (numbers.size() != 4)
             continue;
-        int values[4];
+        qint64 values[4];
         bool valid = true;
         for (int i = 0; i < 4 && valid; ++i)
             values[i] = numbers[i].trimmed().toInt(&valid);
         if (!valid || values[2] <= 0 || values[3] <= 0)
             continue;
-        regions << QRect(values[0], values[1], values[2], values[3]);
+        // Edges are worked out in 64 bits and kept within the largest frame there can be: a
+        // region far outside would otherwise wrap around and cover the whole picture.
+        const auto bounded = [](qint64 edge) {
+            return int(std::clamp<qint64>(edge, 0, SlideSettings::MaxFrameExtent));
+        };
+        const int left = bounded(values[0]);
+        const int top = bounded(values[1]);
+        const int right = bounded(values[0] + values[2]);
+        const int bottom = bounded(values[1] + values[3]);
+        if (right <= left || bottom <= top)
+            continue;
+        regions << QRect(left, top, right - left, bottom - top);
         if (regions.size() == SlideSettings::MaxIgnoreRegions)
             break;
     }

@@ -21,6 +21,8 @@ struct SlideSettings {
     bool WriteRunRecord = false;
 
     static constexpr int MaxIgnoreRegions = 32;
+    // No frame is wider or higher than a widget can be (QWIDGETSIZE_MAX).
+    static constexpr int MaxFrameExtent = (1 << 24) - 1;
     static constexpr int MinSettleTicks = 1;
     static constexpr int MaxSettleTicks = 100;
 
@@ -31,7 +33,8 @@ struct SlideSettings {
 QString SlideSettingsSection();
 
 // Reads the section; an absent or unreadable key keeps the member as it is. Regions that are not
-// four integers with a positive width and height are left out.
+// four integers with a positive width and height are left out; the others are cut to the largest
+// frame there can be, and left out when nothing of them remains.
 void ReadSlideSettings(SlideSettings &settings, const TIniFile &ini);
 void WriteSlideSettings(const SlideSettings &settings, TIniFile &ini);
 

@@ -13,8 +13,10 @@ constexpr std::array kSignals = {SIGTERM, SIGINT, SIGHUP};
 
 // The write end of the pipe, for the handler: a signal handler may do no more than write(2).
 volatile sig_atomic_t signalPipeWriteEnd = -1;
+volatile sig_atomic_t terminationRequested = 0;
 
 extern "C" void OnTerminationSignal(int signal) {
+    terminationRequested = 1;
     const int savedErrno = errno;
     const char byte = static_cast<char>(signal);
     // A full pipe already holds a request; nothing is lost by dropping this one.
@@ -67,6 +69,10 @@ private:
 };
 
 } // namespace
+
+bool TerminationRequested() {
+    return terminationRequested != 0;
+}
 
 std::unique_ptr<TerminationSignals> WatchTerminationSignals(std::function<void()> onRequest) {
     return std::make_unique<SelfPipeSignals>(std::move(onRequest));

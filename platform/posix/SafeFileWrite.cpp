@@ -100,31 +100,48 @@ void RemoveIfAbandoned(int folder, const char *name) {
         ::unlinkat(folder, name, 0);
 }
 
+// The folders cleaned so far. Made before main, so that they outlive the exit handlers: the
+// settings are still written from one when a library ends the process with exit(), and a holder
+// made at the first save (after that handler was registered) would be gone by then.
+std::mutex cleanedMutex;
+std::set<std::tuple<dev_t, ino_t, QString>> cleanedFolders;
+
 // Once per folder and process: a continuous run writes into the same folder many times a second.
-void RemoveLeftoversOnce(int folder, const QString &path) {
+// True the first time.
+bool RemoveLeftoversOnce(int folder, const QString &path) {
     struct stat info {};
     if (::fstat(folder, &info) != 0)
-        return;
-    static std::mutex mutex;
-    static std::set<std::tuple<dev_t, ino_t, QString>> cleaned;
+        return false;
     {
-        const std::lock_guard lock(mutex);
-        if (!cleaned.emplace(info.st_dev, info.st_ino, path).second)
-            return;
+        const std::lock_guard lock(cleanedMutex);
+        if (!cleanedFolders.emplace(info.st_dev, info.st_ino, path).second)
+            return false;
     }
     const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0)
-        return;
+        return true;
     DIR *entries = ::fdopendir(listing);
     if (!entries) {
         ::close(listing);
-        return;
+        return true;
     }
     while (const dirent *entry = ::readdir(entries)) {
         if (IsTempName(entry->d_name))
             RemoveIfAbandoned(folder, entry->d_name);
     }
     ::closedir(entries);
+    return true;
+}
+
+void WriteContent(int fd, const ContentWriter &write) {
+    // The handle stays the caller's; unbuffered, so that every failing write reports its reason.
+    QFile device;
+    if (!device.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                     QFileDevice::DontCloseHandle))
+        throw EPlatformError(device.errorString());
+    write(device);
+    if (::fdatasync(fd) != 0)
+        ThrowSystemError(errno);
 }
 
 bool StillNamed(int folder, const QByteArray &name, int fd) {
@@ -136,8 +153,7 @@ bool StillNamed(int folder, const QByteArray &name, int fd) {
 }
 
 bool ProcFdAvailable() {
-    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
-    return available;
+    return ::access("/proc/self/fd", X_OK) == 0;
 }
 
 QByteArray ProcPath(int fd) {
@@ -186,15 +202,27 @@ public:
 
     int Fd() const { return file_.Get(); }
 
-    void Write(const ContentWriter &write) {
-        // The handle stays ours; unbuffered, so that every failing write reports its reason.
-        QFile device;
-        if (!device.open(file_.Get(), QIODevice::WriteOnly | QIODevice::Unbuffered,
-                         QFileDevice::DontCloseHandle))
-            throw EPlatformError(device.errorString());
-        write(device);
-        if (::fdatasync(file_.Get()) != 0)
-            ThrowSystemError(errno);
+    void Write(const ContentWriter &write) { WriteContent(file_.Get(), write); }
+
+    // False where the file system can give a named temporary file its final name only by
+    // replacing (neither the no-replace rename nor hard links): then the file has to be written
+    // under its final name. Asked before the content is made, so that it is made only once.
+    bool CanTakeNameWithoutReplacing() {
+        if (name_.isEmpty())
+            return true; // an unnamed file is linked in, which never replaces
+        const QByteArray probe = NewTempName();
+        if (::renameat2(folder_, name_.constData(), folder_, probe.constData(), RENAME_NOREPLACE) ==
+            0) {
+            name_ = probe;
+            return true;
+        }
+        if (errno != EINVAL && errno != ENOSYS)
+            return true; // taken, or a fault that naming the file will report
+        if (::linkat(folder_, name_.constData(), folder_, probe.constData(), 0) == 0) {
+            ::unlinkat(folder_, probe.constData(), 0);
+            return true;
+        }
+        return errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS;
     }
 
     // Gives the file the name when no entry has it; errno's value otherwise (EEXIST: taken).
@@ -244,21 +272,62 @@ private:
 
 } // namespace
 
+namespace {
+
+// The last way, for file systems that can only replace: the file is made under its final name,
+// which must not exist yet, and written there. Only while it is being written can a partial file
+// be seen; a failed write removes it.
+QString WriteUnderFinalName(int folder, const std::function<QString(int)> &nameForTry,
+                            const ContentWriter &write) {
+    for (int tries = 0; tries < kMaxNameTries; ++tries) {
+        const QString name = nameForTry(tries);
+        const QByteArray encoded = EncodeFileName(name);
+        const FileHandle file(::openat(folder, encoded.constData(),
+                                       O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (file.Get() < 0) {
+            if (errno == EEXIST)
+                continue;
+            ThrowSystemError(errno);
+        }
+        try {
+            WriteContent(file.Get(), write);
+        } catch (...) {
+            if (StillNamed(folder, encoded, file.Get()))
+                ::unlinkat(folder, encoded.constData(), 0);
+            throw;
+        }
+        return name;
+    }
+    ThrowSystemError(EEXIST);
+}
+
+} // namespace
+
 QString WriteNewFile(const QString &folder, const std::function<QString(int)> &nameForTry,
                      const ContentWriter &write) {
     const FileHandle folderHandle = OpenFolder(folder);
-    RemoveLeftoversOnce(folderHandle.Get(), folder);
-    TempFile temp(folderHandle.Get());
-    temp.Write(write);
-    for (int tries = 0; tries < kMaxNameTries; ++tries) {
-        const QString name = nameForTry(tries);
-        const int error = temp.LinkAsNew(EncodeFileName(name));
-        if (error == 0)
-            return name;
-        if (error != EEXIST)
-            ThrowSystemError(error);
+    const bool firstWrite = RemoveLeftoversOnce(folderHandle.Get(), folder);
+    {
+        TempFile temp(folderHandle.Get());
+        if (temp.CanTakeNameWithoutReplacing()) {
+            temp.Write(write);
+            for (int tries = 0; tries < kMaxNameTries; ++tries) {
+                const QString name = nameForTry(tries);
+                const int error = temp.LinkAsNew(EncodeFileName(name));
+                if (error == 0)
+                    return name;
+                if (error != EEXIST)
+                    ThrowSystemError(error);
+            }
+            ThrowSystemError(EEXIST);
+        }
     }
-    ThrowSystemError(EEXIST);
+    if (firstWrite)
+        std::fprintf(stderr,
+                     "%s: the file system can name a finished file only by replacing; new files "
+                     "are written directly under their names\n",
+                     EncodeFileName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    return WriteUnderFinalName(folderHandle.Get(), nameForTry, write);
 }
 
 void WriteReplacingFile(const QString &folder, const QString &name, const ContentWriter &write) {

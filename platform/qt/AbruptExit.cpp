@@ -6,14 +6,14 @@
 
 namespace {
 
-std::function<void()> &ArmedAction() {
-    static std::function<void()> action;
-    return action;
-}
+// Made before main, so that it outlives the handler below. Whatever the action uses on its way
+// must outlive it too: no holder made on first use later on, since exit() destroys those before
+// it runs the handlers registered earlier.
+std::function<void()> armedAction;
 
 extern "C" void RunArmedAction() {
     std::function<void()> action;
-    std::swap(action, ArmedAction());
+    std::swap(action, armedAction);
     if (!action)
         return;
     try {
@@ -28,12 +28,10 @@ extern "C" void RunArmedAction() {
 } // namespace
 
 AbruptExitAction::AbruptExitAction(std::function<void()> action) {
-    // The holder is made before the handler is registered, so it is destroyed after the handler
-    // has run.
-    ArmedAction() = std::move(action);
+    armedAction = std::move(action);
     [[maybe_unused]] static const bool registered = std::atexit(RunArmedAction) == 0;
 }
 
 AbruptExitAction::~AbruptExitAction() {
-    ArmedAction() = nullptr;
+    armedAction = nullptr;
 }

@@ -401,6 +401,15 @@ class Tessora:
             self.proc.wait()
         if self.proc:
             self.log.close()
+            self._keep_log()
+
+    def _keep_log(self):
+        """A copy of what the program wrote, where $TESSORA_PROGRAM_LOG_DIR asks for one (the
+        sanitized test run reads the sanitizers' reports there)."""
+        keep = os.environ.get("TESSORA_PROGRAM_LOG_DIR")
+        if keep and os.path.exists(self.log.name):
+            copy = os.path.join(keep, f"{os.path.basename(self.dir)}-{self.proc.pid}.log")
+            shutil.copyfile(self.log.name, copy)
 
     def read_settings(self):
         parser = configparser.ConfigParser(interpolation=None)

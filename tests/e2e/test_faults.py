@@ -13,7 +13,7 @@ import unittest
 
 from PIL import Image
 
-from harness import (CAPTURE_SIZE, PROGRAM_FILES, TESSORA_BIN, UserTessora, copy_program, give_to_runner, make_busy_picture, run, screenshot,
+from harness import (CAPTURE_SIZE, PROGRAM_FILES, TESSORA_BIN, Tessora, UserTessora, copy_program, give_to_runner, make_busy_picture, run, screenshot,
                      set_root_picture, setting_keys, wait_for)
 
 KEYS = setting_keys()
@@ -212,6 +212,45 @@ class FaultsTest(unittest.TestCase):
             self.assertEqual(app.message_boxes(), [])
             assert_complete_pictures(self, shots)
             self.assertEqual(app.exit(), 0)
+
+    def mount_exfat(self):
+        """A 4 MB exFAT volume through FUSE, as a USB stick is mounted; its folder."""
+        image = os.path.join(self.tmp, "stick.img")
+        with open(image, "wb") as f:
+            f.truncate(4 << 20)
+        run("mkfs.exfat", image)
+        loop = subprocess.run(["losetup", "-f", "--show", image], capture_output=True, text=True)
+        if loop.returncode != 0:
+            self.skipTest(f"no loop device here: {loop.stderr.strip()}")
+        device = loop.stdout.strip()
+        self.addCleanup(subprocess.run, ["losetup", "-d", device], capture_output=True)
+        stick = tempfile.mkdtemp(dir=self.tmp)
+        mounted = subprocess.run(["mount.exfat-fuse", device, stick], capture_output=True, text=True)
+        if mounted.returncode != 0:
+            self.skipTest(f"cannot mount exFAT through FUSE here: {mounted.stderr.strip()}")
+        self.addCleanup(subprocess.run, ["umount", stick], capture_output=True)
+        return stick
+
+    def test_pictures_are_saved_whole_on_exfat_which_has_no_links_nor_a_no_replace_rename(self):
+        stick = self.mount_exfat()
+        settings = (f"[Capture]\nSaveDir_SnglCapture={stick}/\nSaveSingleCaptureToSubDir=0\n"
+                    f"SaveDir_SeriesCapture={stick}/\nSaveSeriesCaptureToSubDir=0\n"
+                    "NotSaveSimilarImage=0\nAutoSaveIntarval=100\n")
+        with Tessora(settings=settings) as app:
+            for count in (1, 2):
+                app.click_button(1)
+                wait_for(lambda: len([n for n in all_entries(stick) if n.endswith(".png")]) == count,
+                         what=f"picture {count}")
+                time.sleep(1.0)  # past the time stamp's millisecond and the flash
+            self.assertEqual(app.message_boxes(), [])
+            # A run until the volume is full: the picture that did not fit is not left cut short.
+            app.click_button(5)
+            app.confirm(app.the_box(timeout=120))
+            assert_complete_pictures(self, stick)
+            self.assertGreater(len(all_entries(stick)), 2)
+            self.assertEqual(app.exit(), 0)
+            with open(os.path.join(app.dir, "log.txt")) as log:
+                self.assertIn("written directly under their names", log.read())
 
     def test_settings_file_that_cannot_be_written_stays_intact_and_the_program_ends(self):
         original = b"; mine\r\n[Other]\r\nKeep=1\r\n[Capture]\r\nAutoSaveIntarval=750\r\n"

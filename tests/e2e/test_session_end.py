@@ -4,11 +4,14 @@ code stays 0."""
 
 import os
 import select
+import shutil
 import signal
 import subprocess
+import tempfile
+import time
 import unittest
 
-from harness import Tessora, click, wait_for, windows_named
+from harness import Tessora, click, make_busy_picture, run, wait_for, windows_named
 from test_settings_dialog import open_dialog, wait_closed
 
 
@@ -19,6 +22,9 @@ def confirm_bmp_format(app):
     click(x + 130 + 52, y + 498 + 12)       # OK
     wait_closed(app)
 
+
+EXPORT_PROMPT = "PDF にまとめる画像のフォルダを指定してください。"
+PAGES_FOR_A_LONG_EXPORT = 400
 
 SESSION_MANAGER_TOOL = os.environ.get("SESSION_MANAGER_TOOL", os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "../../build/tests/session_manager"))
@@ -73,6 +79,31 @@ class SessionEndTest(unittest.TestCase):
             for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGTERM):
                 app.proc.send_signal(sig)
             self.assertEqual(app.wait_exit(), 0)
+            self.assertEqual(app.read_settings()["Capture"]["SaveImgFormat"], "1")
+
+    def test_a_signal_during_a_pdf_export_cancels_it_and_ends_the_program_at_once(self):
+        folder = tempfile.mkdtemp(prefix="tessora-export-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        pictures = os.path.join(folder, "run")
+        os.mkdir(pictures)
+        make_busy_picture(os.path.join(folder, "busy.png"), seed=3)
+        # Enough pages for the export to take far longer than the wait below.
+        for i in range(PAGES_FOR_A_LONG_EXPORT):
+            os.link(os.path.join(folder, "busy.png"), os.path.join(pictures, f"{i:04}.png"))
+        with Tessora(settings=f"[Capture]\nSaveDir_SeriesCapture={pictures}/\n") as app:
+            confirm_bmp_format(app)
+            sx, sy, sw, sh = app.strip_rect()
+            click(sx + 40, sy + sh // 2, button=3)
+            time.sleep(0.5)  # the menu opens after the double-click interval
+            run("xdotool", "key", "--delay", "100", "Up", "Up", "Return")  # from the end: PDFにまとめる…
+            wait_for(lambda: windows_named(EXPORT_PROMPT, app.proc.pid), what="the folder dialog")
+            run("xdotool", "type", "--delay", "10", pictures)
+            run("xdotool", "key", "Return")
+            wait_for(lambda: [w for w in windows_named("Tessora", app.proc.pid) if w != app.frame],
+                     what="the export's progress window")
+            app.proc.send_signal(signal.SIGTERM)
+            self.assertEqual(app.wait_exit(timeout=20), 0)
+            self.assertEqual(os.listdir(folder), ["busy.png", "run"], "something of the PDF was left")
             self.assertEqual(app.read_settings()["Capture"]["SaveImgFormat"], "1")
 
     def test_a_logout_writes_the_settings_before_the_session_ends_the_program(self):

@@ -1,3 +1,4 @@
+#include "capture/RunRecord.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
 #include "export/PdfExportAction.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -99,6 +101,44 @@ TEST(PicturesToPdf, CancelLeavesNothingAndProgressCountsPages) {
     EXPECT_EQ(told, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(result.pages, 4);
     EXPECT_EQ(result.path, dir.filePath(QStringLiteral("20261216_1015.pdf")));
+}
+
+// The width of each page, in page order, as poppler reads the document.
+QList<int> PageWidths(const QString &pdf) {
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                           QStringLiteral("-l"), QStringLiteral("1000"), pdf});
+    info.waitForFinished();
+    QList<int> widths;
+    // "Page    2 size:  21 x 11 pts"
+    const QRegularExpression page(QStringLiteral("^Page +[0-9]+ size: +([0-9.]+) x"));
+    for (const QString &line : QString::fromLatin1(info.readAllStandardOutput()).split(u'\n'))
+        if (const QRegularExpressionMatch match = page.match(line); match.hasMatch())
+            widths << int(match.captured(1).toDouble());
+    return widths;
+}
+
+TEST(PicturesToPdf, PagesOfARunFollowItsRecordWhereTheNamesDoNot) {
+    QTemporaryDir dir;
+    // Pictures 20..23 pixels wide named 00..03 by the clock, and one of another name.
+    const QString folder = MakeRun(dir, 4) + QDir::separator();
+    const QString quoted = QStringLiteral("a,\"b\".png");
+    Picture(30, 10, 9).save(folder + quoted, "PNG");
+    // Captured in the order 02, the other one, 00 (the clock was set back in between); 01 and 03
+    // are not in the record. The record also holds a header of an older version's second run.
+    RunRecord record;
+    record.Start();
+    for (const QString &name : {QStringLiteral("20261216_101502_000.png"), quoted,
+                                QStringLiteral("20261216_101500_000.png")})
+        record.Add(folder, {name, QDateTime::currentDateTime(), 0, QRect(0, 0, 1, 1)});
+    record.End();
+    QFile file(folder + RunRecord::FileName());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("file,captured,similarity,x,y,width,height\n");
+    file.close();
+    const PdfExportResult result = ExportPicturesToPdf(folder);
+    // The recorded pictures take the places recorded pictures held in name order, by the record.
+    EXPECT_EQ(PageWidths(result.path), (QList<int>{22, 21, 30, 23, 20}));
 }
 
 TEST(PicturesToPdf, TransparencyIsKeptAsASoftMask) {

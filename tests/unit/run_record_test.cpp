@@ -1,12 +1,14 @@
-// The record of a continuous run: a header per run, a line per kept picture on the disk at once,
-// never written through a link or over another run's record.
+// The record of continuous runs: one header per file, a line per kept picture on the disk at once
+// and whole or not at all, never written through a link or over another run's record.
 #include "capture/RunRecord.h"
 #include "core/PlatformError.h"
 #include "support/FolderHelpers.h"
 
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -22,7 +24,7 @@ protected:
     }
 };
 
-TEST_F(RunRecordTest, EachRunAppendsItsHeaderAndOneLinePerPicture) {
+TEST_F(RunRecordTest, TheFirstRunWritesTheHeaderAndEachRunOneLinePerPicture) {
     const QString path = folder + RunRecord::FileName();
     RunRecord record;
     record.Start();
@@ -41,7 +43,6 @@ TEST_F(RunRecordTest, EachRunAppendsItsHeaderAndOneLinePerPicture) {
                               "1044,563\n"
                               "\"a,\"\"b\"\".png\",2025-07-13T09:05:30.250+09:00,42,100,200,1044,"
                               "563\n"
-                              "file,captured,similarity,x,y,width,height\n"
                               "second.png,2025-07-13T09:05:30.250+09:00,97,100,200,1044,563\n");
 }
 
@@ -54,6 +55,51 @@ TEST_F(RunRecordTest, AFolderChangedDuringTheRunGetsItsOwnHeader) {
     record.Add(other, Line("2.png", 2));
     EXPECT_EQ(Contents(other + RunRecord::FileName()).count("file,captured"), 1);
     EXPECT_EQ(record.Path(), other + RunRecord::FileName());
+}
+
+// A disk that takes only part of a line, as a full one does: here the file-size limit makes the
+// kernel write short and then refuse.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+
+private:
+    rlimit saved_{};
+};
+
+TEST_F(RunRecordTest, ALineTheDiskTakesOnlyPartOfIsCutOffAndTheNextStartsOnItsOwn) {
+    const QString path = folder + RunRecord::FileName();
+    RunRecord record;
+    record.Start();
+    record.Add(folder, Line("1.png", 1));
+    const QByteArray before = Contents(path);
+    {
+        const FileSizeLimit full(before.size() + 20);
+        EXPECT_THROW(record.Add(folder, Line("2.png", 2)), EPlatformError);
+    }
+    EXPECT_EQ(Contents(path), before);
+    // An older writer's cut line: the next run's line still stands on its own.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("3.png,2025-07");
+    file.close();
+    record.End();
+    record.Start();
+    record.Add(folder, Line("4.png", 4));
+    const QList<QByteArray> lines = Contents(path).split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], "file,captured,similarity,x,y,width,height");
+    EXPECT_EQ(lines[2], "3.png,2025-07");
+    EXPECT_TRUE(lines[3].startsWith("4.png,2025-07-13T09:05:30.250+09:00,4,"));
 }
 
 TEST_F(RunRecordTest, ALinkOrAFifoAtTheNameIsNeitherFollowedNorWrittenTo) {
@@ -70,6 +116,17 @@ TEST_F(RunRecordTest, ALinkOrAFifoAtTheNameIsNeitherFollowedNorWrittenTo) {
     EXPECT_EQ(Contents(target), "mine\n");
     EXPECT_EQ(record.Path(), folder + "tessora-run_2.csv");
     EXPECT_TRUE(Contents(record.Path()).startsWith("file,captured"));
+    // A file at the name that is no record is not added to either.
+    ASSERT_TRUE(QFile::remove(folder + RunRecord::FileName()));
+    QFile foreign(folder + RunRecord::FileName());
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("name,size\n");
+    foreign.close();
+    RunRecord next;
+    next.Start();
+    next.Add(folder, Line("2.png", 2));
+    EXPECT_EQ(Contents(folder + RunRecord::FileName()), "name,size\n");
+    EXPECT_EQ(next.Path(), folder + "tessora-run_2.csv");
 }
 
 TEST_F(RunRecordTest, AFolderThatCannotBeWrittenRaisesAnErrorNamingTheRecord) {

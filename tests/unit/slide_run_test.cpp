@@ -2,6 +2,7 @@
 // the run's record, and the strip's context menu that reaches them.
 #include "support/SeriesRunFixture.h"
 
+#include "settings/SlideSettings.h"
 #include "support/FolderHelpers.h"
 
 #include <QApplication>
@@ -54,6 +55,8 @@ TEST_F(SlideRunTest, AChangeInsideAnIgnoredRegionKeepsNoNewPicture) {
         {"nothing ignored: every tick is new", {}, 5},
         {"the clock ignored: the first picture only", {QRect(10, 10, 60, 40)}, 1},
         {"a region beside the clock hides nothing", {QRect(100, 10, 60, 40)}, 5},
+        {"a region read from far outside the frame hides nothing",
+         IgnoreRegionsFromText("2147483000,0,1000,2000;9000,0,50,50"), 5},
     };
     for (const Case &c : cases) {
         for (const QString &name : Pictures())

@@ -41,12 +41,17 @@ TEST_F(SlideSettingsTest, RegionsText) {
         {"10,20,30,40", {QRect(10, 20, 30, 40)}},
         {"1,2,3,4;5,6,7,8", {QRect(1, 2, 3, 4), QRect(5, 6, 7, 8)}},
         // Malformed entries are left out, the good ones kept.
-        {"1,2,3;x,2,3,4;5,6,0,8;5,6,7,-1;-3, 4 ,5,6;", {QRect(-3, 4, 5, 6)}},
+        {"1,2,3;x,2,3,4;5,6,0,8;5,6,7,-1;-3, 4 ,5,6;", {QRect(0, 4, 2, 6)}},
         {"0x10,2,3,4", {}},
+        // Cut to the largest frame there can be, without wrapping around; nothing left, left out.
+        {"2147483000,0,1000,2000", {}},
+        {"-2147483648,0,2147483647,10;-20,-20,10,10", {}},
+        {"0,0,2147483647,2147483647",
+         {QRect(0, 0, SlideSettings::MaxFrameExtent, SlideSettings::MaxFrameExtent)}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IgnoreRegionsFromText(QString::fromLatin1(c.text)), c.regions) << c.text;
-    const QList<QRect> two = {QRect(1, 2, 3, 4), QRect(-5, 6, 700, 80)};
+    const QList<QRect> two = {QRect(1, 2, 3, 4), QRect(5, 6, 700, 80)};
     EXPECT_EQ(IgnoreRegionsFromText(IgnoreRegionsText(two)), two);
     QStringList many;
     for (int i = 0; i < 40; ++i)
