@@ -7,6 +7,7 @@
 #include "platform/portal/PortalScreenCast.h"
 #include "platform/portal/PortalScreenshot.h"
 #include "platform/portal/ScreenCastGrabber.h"
+#include "platform/wayland/OutputLayout.h"
 #include "settings/WaylandSettings.h"
 
 #include <QDateTime>
@@ -46,7 +47,11 @@ QImage PortalScreenGrabber::Screenshot(const QRect &deviceRect) {
     // the origin) would put every capture in the wrong place.
     if (!scale)
         throw EPlatformError(UserTexts::PortalLayoutMismatch(whole.size(), root));
-    return CropPortalPicture(whole, *scale, deviceRect);
+    // The picture is at the largest scale of all outputs; a part on less scaled outputs keeps
+    // their own size, as a screen cast of them gives it, not an enlargement.
+    const auto outputs = ReadWaylandOutputs();
+    return CropPortalPictureAt(whole, *scale, deviceRect,
+                               outputs ? CaptureScale(deviceRect, *outputs, *scale) : *scale);
 }
 
 void PortalScreenGrabber::RunStarted(std::chrono::milliseconds interval,
