@@ -29,6 +29,7 @@ public:
     std::optional<QPoint> WindowOrigin(WId window) override;
     void RunStarted(std::chrono::milliseconds interval, const QString &settingsFile) override;
     void RunEnded() override;
+    std::optional<std::chrono::milliseconds> RunFallsBehind() const override;
 
     ~PortalScreenGrabber() override;
 
@@ -42,5 +43,8 @@ private:
     // The last screenshot's round trip; until one is made, about what one takes.
     std::chrono::milliseconds screenshotRoundTrip_{1000};
     std::unique_ptr<ScreenCastGrabber> screenCast_;
+    // The running run's interval, and whether its last grab was a screenshot.
+    std::optional<std::chrono::milliseconds> runInterval_;
+    bool lastGrabScreenshot_ = false;
     bool fallbackTold_ = false;
 };
