@@ -329,16 +329,19 @@ class WithScreenCast(PortalSession):
         tool = self.runnable(SCREENCAST_RUN)
         out = self.folder()
         screenshots_before = self.screenshot_requests()
-        run = subprocess.Popen(as_runner([tool, ",".join(map(str, rect)), "200", str(count), out],
-                                         self.sway.session_env()),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(lambda: (run.kill(), run.communicate()))
+        errors = os.path.join(out, "errors.txt")
+        with open(errors, "w") as error_output:
+            run = subprocess.Popen(as_runner([tool, ",".join(map(str, rect)), "200", str(count), out],
+                                             self.sway.session_env()),
+                                   stdout=subprocess.DEVNULL, stderr=error_output)
+        self.addCleanup(lambda: (run.kill(), run.wait()))
         shown = 0
         while run.poll() is None:
             shown = 1 - shown
             self.sway.show_desktop(shown)
             time.sleep(0.4)
-        self.assertEqual(run.returncode, 0, run.communicate()[1])
+        with open(errors) as error_output:
+            self.assertEqual(run.returncode, 0, error_output.read())
         pictures = self.pictures(out)
         self.assertEqual(len(pictures), count)
         return pictures, beneath, self.screenshot_requests() - screenshots_before
