@@ -197,6 +197,32 @@ class WithPortal(PortalSession):
         with open(self.ini) as ini:
             self.assertNotIn("[Wayland]", ini.read())
 
+    def series_hint_height(self, proc, frame):
+        """The height of the series button's hint where it shows as the pointer rests on the
+        button (a hand's small moves included)."""
+        x, y = self.button_centre(frame, 5)
+        self.sway.run(["xdotool", "mousemove", "0", "0"])
+
+        def shown():
+            self.sway.run(["xdotool", "mousemove", str(x + int(time.monotonic()) % 3), str(y)])
+            out = self.sway.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(proc.pid), "--name", ""]).stdout
+            return [int(w) for w in out.split() if int(w) != frame]
+        return self.geometry(wait_for(shown, timeout=30, interval=0.5, what="the hint")[0])[3]
+
+    def test_a_run_faster_than_a_screenshot_says_so_in_the_series_buttons_hint(self):
+        # Screenshots take 0.07–0.9 s here: a 20 ms run cannot keep up, and the countdown's two
+        # lines get a third.
+        proc, shots = self.start_program("AutoSaveIntarval=20\nAutoSavePeriod=1\nNotSaveSimilarImage=0\n")
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        wait_for(lambda: self.settled(frame), what="the frame to settle")
+        idle = self.series_hint_height(proc, frame)  # one line
+        self.click_button(frame, 5)
+        wait_for(lambda: len(self.pictures(shots)) >= 3, timeout=60, what="three ticks saved")
+        running = self.series_hint_height(proc, frame)
+        self.click_button(frame, 5)
+        self.assertGreater(running, 2 * idle, (idle, running))
+        self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
+
 
 class OnMixedScales(PortalSession):
     """One output at scale 1 beside one at scale 2: the screenshot portal's picture is at scale 2
