@@ -67,6 +67,10 @@ inline QString SeriesRunningHint(int remainingMinutes) {
     return QStringLiteral("連続保存中。\n残り時間 ") + QString::number(remainingMinutes) +
            QStringLiteral("分 ");
 }
+inline QString SeriesSlowerThanInterval(qint64 grabMs) {
+    return QStringLiteral("画面の取得に約%1ミリ秒かかるため、指定の間隔より遅れて保存しています。")
+        .arg(grabMs);
+}
 inline QString SeriesFinished() {
     return QStringLiteral("連続保存を終了しました。");
 }

@@ -81,7 +81,12 @@ void TForm1::Timer1Timer(QObject *) {
         services_.messages.ShowMessage(UserTexts::SeriesFinished());
         return;
     }
-    SetSeriesButtonsHint(UserTexts::SeriesRunningHint(remaining));
+    // Where grabs take longer than the interval (a Wayland session's screenshots), the hint says
+    // why the pictures come further apart than set.
+    QString hint = UserTexts::SeriesRunningHint(remaining);
+    if (const auto behind = services_.screen.RunFallsBehind())
+        hint += QLatin1Char('\n') + UserTexts::SeriesSlowerThanInterval(behind->count());
+    SetSeriesButtonsHint(hint);
     // A tick that fails ends the run before its box is shown. Going on would bring the box back
     // within one interval of its OK, and at short intervals the modal box would keep the stop,
     // settings and exit buttons out of reach for good.

@@ -31,6 +31,10 @@ public:
     virtual void RunStarted(std::chrono::milliseconds /*interval*/,
                             const QString & /*settingsFile*/) {}
     virtual void RunEnded() {}
+    // How long a grab of the running run takes where that is longer than its interval, so that
+    // its pictures come further apart than asked (a Wayland session's screenshots, where the
+    // screen cannot be streamed); nullopt where the run keeps up.
+    virtual std::optional<std::chrono::milliseconds> RunFallsBehind() const { return std::nullopt; }
 };
 
 // The real grabber of this platform (chosen at build time).

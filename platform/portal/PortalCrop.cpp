@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -83,4 +84,61 @@ std::optional<QImage> CropMonitorPictures(const QList<MonitorPicture> &monitors,
         painter.drawImage(target, cut);
     }
     return whole;
+}
+
+qreal CaptureScale(const QRect &rootRect, const QList<WaylandOutput> &outputs, qreal pictureScale) {
+    qreal largest = 0;
+    for (const WaylandOutput &output : outputs) {
+        if (output.logical.intersects(rootRect))
+            largest = std::max(largest, output.Scale());
+    }
+    return largest > 0 ? std::min(largest, pictureScale) : pictureScale;
+}
+
+QImage CropPortalPictureAt(const QImage &picture, qreal pictureScale, const QRect &rootRect,
+                           qreal captureScale) {
+    const QImage cut = CropPortalPicture(picture, pictureScale, rootRect);
+    if (captureScale >= pictureScale)
+        return cut;
+    const QSize size(Mapped(rootRect.left() + rootRect.width(), captureScale) -
+                         Mapped(rootRect.left(), captureScale),
+                     Mapped(rootRect.top() + rootRect.height(), captureScale) -
+                         Mapped(rootRect.top(), captureScale));
+    QImage smaller(size, QImage::Format_RGB32);
+    if (smaller.isNull() || cut.isNull())
+        return smaller;
+    std::vector<int> columns(size_t(size.width()));
+    for (int x = 0; x < size.width(); ++x)
+        columns[size_t(x)] = std::min(cut.width() - 1, int((x + 0.5) * cut.width() / size.width()));
+    for (int y = 0; y < size.height(); ++y) {
+        const int from = std::min(cut.height() - 1, int((y + 0.5) * cut.height() / size.height()));
+        const auto *source = reinterpret_cast<const QRgb *>(cut.constScanLine(from));
+        auto *target = reinterpret_cast<QRgb *>(smaller.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            target[x] = source[columns[size_t(x)]];
+    }
+    return smaller;
+}
+
+std::optional<WaylandOutput> StreamOutput(const QRect &portalPlace,
+                                          const QList<WaylandOutput> &outputs) {
+    const WaylandOutput *found = nullptr;
+    for (const WaylandOutput &output : outputs) {
+        const bool named = portalPlace.isEmpty()
+                               ? outputs.size() == 1
+                               : output.logical.topLeft() == portalPlace.topLeft() &&
+                                     (portalPlace.size() == output.mode ||
+                                      portalPlace.size() == output.logical.size());
+        if (!named)
+            continue;
+        // Two outputs at one place (a mirror) leave the stream's one unknown.
+        if (found)
+            return std::nullopt;
+        found = &output;
+    }
+    // A turned output's frames are its unturned buffer: laid on the layout as they are they would
+    // show another part of the screen, turned.
+    if (!found || found->transform != 0)
+        return std::nullopt;
+    return *found;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/wayland/OutputLayout.h"
+
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -32,3 +34,21 @@ struct MonitorPicture {
 // touched.
 std::optional<QImage> CropMonitorPictures(const QList<MonitorPicture> &monitors,
                                           const QRect &rootRect);
+
+// The scale a part under rootRect is kept at: that of the outputs it lies on, the largest where it
+// straddles, and never more than the picture has (pictureScale). pictureScale where no output
+// is known there.
+qreal CaptureScale(const QRect &rootRect, const QList<WaylandOutput> &outputs, qreal pictureScale);
+
+// The part of picture (scale pictureScale) under rootRect, as CropPortalPicture cuts it, at the
+// smaller captureScale: each pixel is the picture's pixel at its centre, so an output the picture
+// shows enlarged gives back its own pixels where the enlarging kept them.
+QImage CropPortalPictureAt(const QImage &picture, qreal pictureScale, const QRect &rootRect,
+                           qreal captureScale);
+
+// The output a screen cast stream shows: the one at the position the portal names (portalPlace,
+// whose size is in the output's own pixels or in layout units depending on the portal); an empty
+// portalPlace names the only output there is. nullopt where that cannot be told for certain, or
+// the output is turned or flipped: its frames are then not the layout's picture of it.
+std::optional<WaylandOutput> StreamOutput(const QRect &portalPlace,
+                                          const QList<WaylandOutput> &outputs);

@@ -15,7 +15,8 @@ class PortalScreenCast {
 public:
     struct Stream {
         quint32 node = 0;
-        // Where the monitor lies in the compositor's layout, in layout (logical) units; empty
+        // The monitor's position in the compositor's layout and its size, as the portal gives
+        // them: some give the size in the monitor's own pixels, others in layout units. Empty
         // when the portal did not say.
         QRect place;
     };

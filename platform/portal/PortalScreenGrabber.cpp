@@ -7,6 +7,7 @@
 #include "platform/portal/PortalScreenCast.h"
 #include "platform/portal/PortalScreenshot.h"
 #include "platform/portal/ScreenCastGrabber.h"
+#include "platform/wayland/OutputLayout.h"
 #include "settings/WaylandSettings.h"
 
 #include <QDateTime>
@@ -23,13 +24,16 @@ QImage PortalScreenGrabber::Grab(const QRect &deviceRect) {
         try {
             // Parts of the layout the user did not share, and a still screen before its first
             // frame, are taken by a screenshot.
-            if (auto part = screenCast_->Grab(deviceRect, rootSize_()))
+            if (auto part = screenCast_->Grab(deviceRect, rootSize_())) {
+                lastGrabScreenshot_ = false;
                 return *std::move(part);
+            }
         } catch (const EPlatformError &error) {
             screenCast_.reset();
             FallBack(error.Message());
         }
     }
+    lastGrabScreenshot_ = true;
     return Screenshot(deviceRect);
 }
 
@@ -46,12 +50,18 @@ QImage PortalScreenGrabber::Screenshot(const QRect &deviceRect) {
     // the origin) would put every capture in the wrong place.
     if (!scale)
         throw EPlatformError(UserTexts::PortalLayoutMismatch(whole.size(), root));
-    return CropPortalPicture(whole, *scale, deviceRect);
+    // The picture is at the largest scale of all outputs; a part on less scaled outputs keeps
+    // their own size, as a screen cast of them gives it, not an enlargement.
+    const auto outputs = ReadWaylandOutputs();
+    return CropPortalPictureAt(whole, *scale, deviceRect,
+                               outputs ? CaptureScale(deviceRect, *outputs, *scale) : *scale);
 }
 
 void PortalScreenGrabber::RunStarted(std::chrono::milliseconds interval,
                                      const QString &settingsFile) {
     screenCast_.reset();
+    runInterval_ = interval;
+    lastGrabScreenshot_ = false;
     // Screenshots keep up with this run: no recording indicator for nothing.
     if (interval >= screenshotRoundTrip_)
         return;
@@ -83,6 +93,13 @@ void PortalScreenGrabber::OpenScreenCast(const QString &settingsFile) {
 
 void PortalScreenGrabber::RunEnded() {
     screenCast_.reset();
+    runInterval_.reset();
+}
+
+std::optional<std::chrono::milliseconds> PortalScreenGrabber::RunFallsBehind() const {
+    if (runInterval_ && lastGrabScreenshot_ && *runInterval_ < screenshotRoundTrip_)
+        return screenshotRoundTrip_;
+    return std::nullopt;
 }
 
 void PortalScreenGrabber::FallBack(const QString &reason) {

@@ -11,8 +11,8 @@ class ScreenCastGrabber;
 // The screen of a Wayland session, read through the desktop portal: every grab asks for a
 // picture of the whole layout and cuts the frame's part out of it. The frame stays an X11 window
 // of XWayland, whose root window spans the layout, so rectangles come in root pixels; where the
-// layout is scaled (the picture larger than the root), the part keeps every pixel of the
-// picture and is larger than the rectangle by that factor.
+// outputs beneath are scaled, the part keeps every pixel they show and is larger than the
+// rectangle by their scale (the largest where it straddles outputs).
 //
 // A continuous run whose ticks come faster than a screenshot's round trip takes its pictures
 // from the portal's screen cast instead, opened when the run starts and closed when it ends
@@ -29,6 +29,7 @@ public:
     std::optional<QPoint> WindowOrigin(WId window) override;
     void RunStarted(std::chrono::milliseconds interval, const QString &settingsFile) override;
     void RunEnded() override;
+    std::optional<std::chrono::milliseconds> RunFallsBehind() const override;
 
     ~PortalScreenGrabber() override;
 
@@ -42,5 +43,8 @@ private:
     // The last screenshot's round trip; until one is made, about what one takes.
     std::chrono::milliseconds screenshotRoundTrip_{1000};
     std::unique_ptr<ScreenCastGrabber> screenCast_;
+    // The running run's interval, and whether its last grab was a screenshot.
+    std::optional<std::chrono::milliseconds> runInterval_;
+    bool lastGrabScreenshot_ = false;
     bool fallbackTold_ = false;
 };

@@ -38,25 +38,25 @@ QString ScreenCastGrabber::RestoreToken() const {
 
 std::optional<QImage> ScreenCastGrabber::Grab(const QRect &rootRect, QSize rootSize) {
     const QList<PortalScreenCast::Stream> &streams = session_->Streams();
-    // Where each monitor lies; a portal that names no place streams the one monitor that spans
-    // the root.
-    QList<QRect> places;
-    for (const auto &stream : streams) {
-        const QRect place = stream.place.isEmpty() && streams.size() == 1
-                                ? QRect(QPoint(), rootSize)
-                                : stream.place;
-        // The root starts where the layout's origin is; a monitor left of or above it would
-        // put the frame's rectangle in the wrong place (the screenshot says so with its box).
-        if (place.left() < 0 || place.top() < 0)
-            return std::nullopt;
-        places.append(place);
-    }
+    // Where each monitor lies in the layout, from the compositor's own description: portals give
+    // a stream's size in their own units (the output's pixels for wlroots), which says nothing of
+    // its scale. A monitor whose place cannot be told is left to a screenshot, which is right.
+    const auto outputs = ReadWaylandOutputs();
+    if (!outputs)
+        return std::nullopt;
+    QList<std::optional<WaylandOutput>> shown;
+    for (const auto &stream : streams)
+        shown.append(StreamOutput(stream.place, *outputs));
     QRegion uncovered = QRegion(rootRect.intersected(QRect(QPoint(), rootSize)));
     QList<int> needed;
-    for (int i = 0; i < places.size(); ++i) {
-        if (places[i].intersects(rootRect)) {
+    for (int i = 0; i < shown.size(); ++i) {
+        if (shown[i] && shown[i]->logical.intersects(rootRect)) {
+            // The root starts where the layout's origin is; a monitor left of or above it would
+            // put the frame's rectangle in the wrong place (the screenshot says so with its box).
+            if (shown[i]->logical.left() < 0 || shown[i]->logical.top() < 0)
+                return std::nullopt;
             needed.append(i);
-            uncovered -= places[i];
+            uncovered -= shown[i]->logical;
         }
     }
     if (!uncovered.isEmpty() || needed.isEmpty())
@@ -76,12 +76,11 @@ std::optional<QImage> ScreenCastGrabber::Grab(const QRect &rootRect, QSize rootS
         if (!failure.isEmpty())
             throw EPlatformError(UserTexts::ScreenCastFailed(failure));
         // A compositor starts a stream with the next change of the screen: until then the
-        // screen is still, and a screenshot shows it.
-        if (!frame)
+        // screen is still, and a screenshot shows it. A frame of another size than the output's
+        // mode was made before the output changed.
+        if (!frame || frame->size() != shown[i]->mode)
             return std::nullopt;
-        if (!PortalPictureScale(frame->size(), places[i].size()))
-            throw EPlatformError(UserTexts::PortalLayoutMismatch(frame->size(), places[i].size()));
-        monitors.append({*std::move(frame), places[i]});
+        monitors.append({*std::move(frame), shown[i]->logical});
     }
     return CropMonitorPictures(monitors, rootRect);
 }

@@ -30,8 +30,10 @@ public:
     // The part of the screen under rootRect, from frames made after the call where the screen
     // changes meanwhile (a still screen sends no new frame: its newest is then current). nullopt
     // when the streamed monitors do not cover the part of rootRect on the root (the user picked
-    // fewer monitors than the layout has) or have not sent a frame yet (a stream starts with the
-    // screen's next change). Raises EPlatformError when the streams have failed.
+    // fewer monitors than the layout has), when the compositor does not tell for certain where a
+    // stream's monitor lies or the monitor is turned, or when a stream has not sent a frame yet
+    // (a stream starts with the screen's next change). Raises EPlatformError when the streams
+    // have failed.
     std::optional<QImage> Grab(const QRect &rootRect, QSize rootSize);
 
 private:

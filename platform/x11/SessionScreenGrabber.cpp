@@ -33,6 +33,10 @@ void SessionScreenGrabber::RunEnded() {
     portal_->RunEnded();
 }
 
+std::optional<std::chrono::milliseconds> SessionScreenGrabber::RunFallsBehind() const {
+    return portal_->RunFallsBehind();
+}
+
 bool SessionScreenGrabber::UnderXWayland() {
     if (!connection_ || connection_->IsBroken()) {
         connection_ = XcbConnection::Open();

@@ -20,6 +20,7 @@ public:
     std::optional<QPoint> WindowOrigin(WId window) override;
     void RunStarted(std::chrono::milliseconds interval, const QString &settingsFile) override;
     void RunEnded() override;
+    std::optional<std::chrono::milliseconds> RunFallsBehind() const override;
 
 private:
     bool UnderXWayland();

@@ -6,16 +6,18 @@ does, it says so and never saves the black pictures XWayland gives."""
 import os
 import re
 import subprocess
+import sys
 import time
 import unittest
 
 from PIL import Image
 
 from harness import FRAME_INSET, STRIP_HEIGHT, as_runner, make_busy_picture, max_difference, wait_for
-from sway_session import DMABUF_HINT, SCREEN, SwaySession
+from sway_session import BUILD, DMABUF_HINT, SCREEN, SwaySession
 
 # What the program says on the error output when a run cannot have the screen cast.
 FALLBACK_NOTICE = "連続キャプチャはスクリーンショットで続けます"
+SCREENCAST_RUN = os.path.join(BUILD, "bench", "screencast_run")
 # What sway shows where no background picture is drawn.
 SWAY_BACKGROUND = (63, 63, 63)
 
@@ -198,6 +200,69 @@ class WithPortal(PortalSession):
         with open(self.ini) as ini:
             self.assertNotIn("[Wayland]", ini.read())
 
+    def series_hint_height(self, proc, frame):
+        """The height of the series button's hint where it shows as the pointer rests on the
+        button (a hand's small moves included)."""
+        x, y = self.button_centre(frame, 5)
+        self.sway.run(["xdotool", "mousemove", "0", "0"])
+
+        def shown():
+            self.sway.run(["xdotool", "mousemove", str(x + int(time.monotonic()) % 3), str(y)])
+            out = self.sway.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(proc.pid), "--name", ""]).stdout
+            return [int(w) for w in out.split() if int(w) != frame]
+        return self.geometry(wait_for(shown, timeout=30, interval=0.5, what="the hint")[0])[3]
+
+    def test_a_run_faster_than_a_screenshot_says_so_in_the_series_buttons_hint(self):
+        # Screenshots take 0.07–0.9 s here: a 20 ms run cannot keep up, and the countdown's two
+        # lines get a third.
+        proc, shots = self.start_program("AutoSaveIntarval=20\nAutoSavePeriod=1\nNotSaveSimilarImage=0\n")
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        wait_for(lambda: self.settled(frame), what="the frame to settle")
+        idle = self.series_hint_height(proc, frame)  # one line
+        self.click_button(frame, 5)
+        wait_for(lambda: len(self.pictures(shots)) >= 3, timeout=60, what="three ticks saved")
+        running = self.series_hint_height(proc, frame)
+        self.click_button(frame, 5)
+        self.assertGreater(running, 2 * idle, (idle, running))
+        self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
+
+
+class OnMixedScales(PortalSession):
+    """One output at scale 1 beside one at scale 2: the screenshot portal's picture is at scale 2
+    throughout, the unscaled output enlarged in it."""
+
+    def test_a_grab_keeps_the_scale_of_the_outputs_beneath_it(self):
+        self.sway.swaymsg("create_output")
+        self.addCleanup(self.sway.swaymsg, "output HEADLESS-1 position 0 0")
+        self.addCleanup(self.sway.swaymsg, "output HEADLESS-2 disable")
+        # Sway lays a new output first: both are placed.
+        self.sway.swaymsg("output HEADLESS-1 position 0 0")
+        self.sway.swaymsg(f"output HEADLESS-2 resolution {SCREEN[0]}x{SCREEN[1]} position {SCREEN[0]} 0 scale 2")
+        wait_for(lambda: self.sway.root_size() == (SCREEN[0] + SCREEN[0] // 2, SCREEN[1]), what="the second output")
+        with Image.open(self.sway.pictures[0]) as picture:
+            desktop = picture.convert("RGB")
+        wait_for(lambda: max_difference(self.sway.grim(0, 0, *SCREEN), desktop) == 0, timeout=30,
+                 what="the desktop on the first output")
+        # Wholly on the unscaled output, on the scaled one, and across both.
+        for rect, scale in [((101, 51, 786, 398), 1), ((SCREEN[0] + 21, 11, 300, 200), 2), ((SCREEN[0] - 50, 20, 100, 80), 2)]:
+            with self.subTest(rect=rect):
+                target = os.path.join(self.folder(), "grab.png")
+                result = self.sway.run([self.capture_once, "--rect", ",".join(map(str, rect)), "--format", "png", target])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with Image.open(target) as saved:
+                    picture = saved.convert("RGB")
+                expected = self.sway.grim(*rect)
+                self.assertEqual(picture.size, (rect[2] * scale, rect[3] * scale))
+                self.assertEqual(picture.size, expected.size)
+                if scale == 2:
+                    self.assertEqual(max_difference(picture, expected), 0)
+                else:
+                    # The portal's grim enlarges the unscaled output bilinearly, which keeps none
+                    # of its pixels for certain: the pixel at each centre is the nearest there is.
+                    same = sum(a == b for a, b in zip(picture.getdata(), expected.getdata()))
+                    print(f"{same} of {rect[2] * rect[3]} pixels as the output's own", file=sys.stderr)
+                    self.assertGreater(same, 0.85 * rect[2] * rect[3])
+
 
 class WithScreenCast(PortalSession):
     """The wlroots portal started with a library that lets it cast from shared memory, as it
@@ -274,6 +339,70 @@ class WithScreenCast(PortalSession):
         with open(self.log, encoding="utf-8") as log:
             self.assertNotIn(FALLBACK_NOTICE, log.read())
         self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
+
+    def run_while_the_desktop_changes(self, rect, count=10):
+        """screencast_run grabbing rect every 200 ms while the desktop beneath changes; returns
+        its pictures, what each may be (either desktop there, or sway's plain grey between them,
+        as grim reads them) and how many screenshots the portal was asked for meanwhile."""
+        beneath = []
+        for shown in (0, 1):
+            self.sway.show_desktop(shown)
+
+            def drawn():
+                # Sway shows its plain grey while it swaps pictures.
+                picture = self.sway.grim(*rect)
+                plain = picture.getextrema() == tuple((c, c) for c in SWAY_BACKGROUND)
+                return not plain and (not beneath or max_difference(picture, beneath[0]) != 0) and picture
+            beneath.append(wait_for(drawn, what=f"desktop {shown}"))
+        beneath.append(Image.new("RGB", beneath[0].size, SWAY_BACKGROUND))
+        tool = self.runnable(SCREENCAST_RUN)
+        out = self.folder()
+        screenshots_before = self.screenshot_requests()
+        errors = os.path.join(out, "errors.txt")
+        with open(errors, "w") as error_output:
+            run = subprocess.Popen(as_runner([tool, ",".join(map(str, rect)), "200", str(count), out],
+                                             self.sway.session_env()),
+                                   stdout=subprocess.DEVNULL, stderr=error_output)
+        self.addCleanup(lambda: (run.kill(), run.wait()))
+        shown = 0
+        while run.poll() is None:
+            shown = 1 - shown
+            self.sway.show_desktop(shown)
+            time.sleep(0.4)
+        with open(errors) as error_output:
+            self.assertEqual(run.returncode, 0, error_output.read())
+        pictures = self.pictures(out)
+        self.assertEqual(len(pictures), count)
+        return pictures, beneath, self.screenshot_requests() - screenshots_before
+
+    def assert_each_is_one_of(self, pictures, beneath):
+        for path in pictures:
+            with Image.open(path) as saved:
+                picture = saved.convert("RGB")
+            self.assertEqual(picture.size, beneath[0].size, path)
+            self.assertTrue(any(max_difference(picture, b) == 0 for b in beneath), path)
+
+    def test_a_fast_run_on_a_scaled_output_streams_the_frames_own_place(self):
+        # The portal names the stream's size in the output's pixels, twice the layout's here.
+        self.sway.swaymsg("output HEADLESS-1 scale 2")
+        self.addCleanup(self.sway.swaymsg, "output HEADLESS-1 scale 1")
+        wait_for(lambda: self.sway.root_size() == (SCREEN[0] // 2, SCREEN[1] // 2), what="the root to follow the scale")
+        rect = (101, 51, 343, 174)
+        pictures, beneath, screenshots = self.run_while_the_desktop_changes(rect)
+        self.assertEqual(beneath[0].size, (686, 348))
+        self.assert_each_is_one_of(pictures, beneath)
+        # Taken from the stream, not only from screenshots.
+        self.assertLess(screenshots, len(pictures) / 2)
+
+    def test_a_fast_run_on_a_turned_output_holds_the_screen_as_grim_reads_it(self):
+        for transform in ("180", "90", "flipped"):
+            with self.subTest(transform=transform):
+                self.sway.swaymsg(f"output HEADLESS-1 transform {transform}")
+                self.addCleanup(self.sway.swaymsg, "output HEADLESS-1 transform normal")
+                size = SCREEN[::-1] if transform == "90" else SCREEN
+                wait_for(lambda: self.sway.root_size() == size, what="the root to follow the turn")
+                pictures, beneath, _ = self.run_while_the_desktop_changes((101, 301, 300, 200), count=6)
+                self.assert_each_is_one_of(pictures, beneath)
 
 
 if __name__ == "__main__":

@@ -93,6 +93,9 @@ public:
         runsStarted.emplace_back(interval, settingsFile);
     }
     void RunEnded() override { ++runsEnded; }
+    // What RunFallsBehind answers.
+    std::optional<std::chrono::milliseconds> fallsBehind;
+    std::optional<std::chrono::milliseconds> RunFallsBehind() const override { return fallsBehind; }
 };
 
 // A chain with viewers of the test's own; records what the frame asks of it.

@@ -320,6 +320,24 @@ TEST_F(SeriesCaptureTest, TheGrabberIsToldOfEachRunsIntervalAndOfEveryEnd) {
     EXPECT_EQ(fakes.screen.runsStarted.size(), 4u);
 }
 
+// Grabs slower than the interval (a Wayland session's screenshots) make the pictures come further
+// apart than set: the button's hint says so for as long as it lasts, in both windows.
+TEST_F(SeriesCaptureTest, TheHintSaysWhenGrabsTakeLongerThanTheInterval) {
+    const QString slow = CountdownHint(60) + QStringLiteral("\n画面の取得に約650ミリ秒かかるため、"
+                                                            "指定の間隔より遅れて保存しています。");
+    frame.AutoSaveIntarval = 200;
+    frame.ToolButton5Click(nullptr);
+    Tick(200);
+    EXPECT_EQ(frame.ToolButton5->Hint(), CountdownHint(60));
+    fakes.screen.fallsBehind = std::chrono::milliseconds(650);
+    Tick(200);
+    EXPECT_EQ(frame.ToolButton5->Hint(), slow);
+    EXPECT_EQ(Form4->ToolButton3->Hint(), slow);
+    fakes.screen.fallsBehind.reset();
+    Tick(200);
+    EXPECT_EQ(frame.ToolButton5->Hint(), CountdownHint(60));
+}
+
 TEST_F(SeriesCaptureTest, OpenFolderButtonWithNoFolderShowsTheMessageAndCreatesNothing) {
     QDir(series).removeRecursively();
     frame.ToolButton6Click(nullptr);
