@@ -62,8 +62,20 @@ void PortalScreenGrabber::OpenScreenCast(const QString &settingsFile) {
     QString token;
     try {
         try {
-            screenCast_ = std::make_unique<ScreenCastGrabber>(
-                settingsFile.isEmpty() ? QString() : ReadScreenCastRestoreToken(settingsFile));
+            const QString kept =
+                settingsFile.isEmpty() ? QString() : ReadScreenCastRestoreToken(settingsFile);
+            try {
+                screenCast_ = std::make_unique<ScreenCastGrabber>(kept);
+            } catch (const ERestoreTokenRejected &) {
+                // Kept, it would fail every later run the same way: a session without it gives
+                // a new one (kept below), and a failed one leaves none.
+                try {
+                    screenCast_ = std::make_unique<ScreenCastGrabber>(QString());
+                } catch (...) {
+                    KeepScreenCastRestoreToken(settingsFile, QString());
+                    throw;
+                }
+            }
             token = screenCast_->RestoreToken();
         } catch (const EScreenCastRefused &) {
             // A remembered permission that was refused is void; the next run asks again.

@@ -272,6 +272,23 @@ class WithScreenCast(PortalSession):
             self.assertNotIn(FALLBACK_NOTICE, log.read())
         self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
 
+    def test_a_restore_token_the_portal_rejects_is_replaced_and_the_run_still_streams(self):
+        # A token edited by hand: the portal refuses the whole request with it.
+        proc, shots = self.start_program("AutoSaveIntarval=200\nAutoSavePeriod=1\nNotSaveSimilarImage=0\n"
+                                         "[Wayland]\nScreenCastRestoreToken=not-a-token\n")
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        wait_for(lambda: self.settled(frame), what="the frame to settle")
+        self.click_button(frame, 5)
+        wait_for(lambda: self.sway.cast_streams() == 1, timeout=30, what="the portal's stream")
+        wait_for(lambda: self.pictures(shots), timeout=30, what="a tick saved")
+        self.click_button(frame, 5)
+        wait_for(lambda: self.sway.cast_streams() == 0, timeout=30, what="the stream to end")
+        with open(self.ini) as ini:
+            token = re.search(r"^ScreenCastRestoreToken=(.*)$", ini.read(), re.M)
+        self.assertTrue(token and token.group(1) and token.group(1) != "not-a-token", token)
+        with open(self.log, encoding="utf-8") as log:
+            self.assertNotIn(FALLBACK_NOTICE, log.read())
+
 
 if __name__ == "__main__":
     unittest.main()
