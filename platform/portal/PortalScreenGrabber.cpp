@@ -37,8 +37,12 @@ QImage PortalScreenGrabber::Screenshot(const QRect &deviceRect) {
     const QDateTime requestedAt = QDateTime::currentDateTimeUtc();
     QElapsedTimer roundTrip;
     roundTrip.start();
-    const QImage whole =
-        TakePortalPicture(TakePortalScreenshot(kPortalScreenshotDeadline), requestedAt);
+    if (mayWriteSharedName_)
+        ClaimPictureName(kSharedPictureName);
+    const QString file = TakePortalScreenshot(kPortalScreenshotDeadline);
+    // A portal that writes elsewhere never needs the shared name again.
+    mayWriteSharedName_ = file == kSharedPictureName;
+    const QImage whole = TakePortalPicture(file, requestedAt);
     screenshotRoundTrip_ = std::chrono::milliseconds(roundTrip.elapsed());
     const QSize root = rootSize_();
     const auto scale = PortalPictureScale(whole.size(), root);

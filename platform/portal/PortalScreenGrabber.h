@@ -43,4 +43,7 @@ private:
     std::chrono::milliseconds screenshotRoundTrip_{1000};
     std::unique_ptr<ScreenCastGrabber> screenCast_;
     bool fallbackTold_ = false;
+    // Until a portal answers with a file of its own choice, it may be the one that writes
+    // every screenshot to a name in the shared temporary folder.
+    bool mayWriteSharedName_ = true;
 };

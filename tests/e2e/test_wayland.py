@@ -5,13 +5,15 @@ does, it says so and never saves the black pictures XWayland gives."""
 
 import os
 import re
+import shutil
 import subprocess
 import time
 import unittest
 
 from PIL import Image
 
-from harness import FRAME_INSET, STRIP_HEIGHT, as_runner, make_busy_picture, max_difference, wait_for
+from harness import (FRAME_INSET, STRIP_HEIGHT, as_runner, give_to_runner, make_busy_picture, max_difference,
+                     runner_ids, wait_for)
 from sway_session import DMABUF_HINT, SCREEN, SwaySession
 
 # What the program says on the error output when a run cannot have the screen cast.
@@ -288,6 +290,98 @@ class WithScreenCast(PortalSession):
         self.assertTrue(token and token.group(1) and token.group(1) != "not-a-token", token)
         with open(self.log, encoding="utf-8") as log:
             self.assertNotIn(FALLBACK_NOTICE, log.read())
+
+
+# The one name the wlroots portal writes every screenshot to, in the folder all users share.
+SHARED_PICTURE = "/tmp/out.png"
+
+
+def remove_shared_picture():
+    if os.path.islink(SHARED_PICTURE) or os.path.isfile(SHARED_PICTURE):
+        os.unlink(SHARED_PICTURE)
+    elif os.path.isdir(SHARED_PICTURE):
+        shutil.rmtree(SHARED_PICTURE)
+
+
+# Another local user reading the shared name as fast as it can until told to stop; prints how
+# often the name was there and how often it gave a non-empty file.
+SNOOPER = """
+import os, signal, sys
+seen = copied = 0
+stop = []
+signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
+while not stop:
+    try:
+        with open(sys.argv[1], "rb") as f:
+            copied += len(f.read()) > 0
+        seen += 1
+    except PermissionError:
+        seen += 1
+    except OSError:
+        pass
+print(seen, copied)
+"""
+
+
+class SharedPictureName(PortalSession):
+    """The wlroots portal's screenshooter writes the whole layout to /tmp/out.png, with the mode of
+    whatever file is there or 0644; the program must keep that name its own."""
+
+    def setUp(self):
+        super().setUp()
+        remove_shared_picture()
+        self.addCleanup(remove_shared_picture)
+
+    def capture(self):
+        target = os.path.join(self.folder(), "grab.png")
+        return target, self.sway.run([self.capture_once, "--rect", "0,0,64,64", "--format", "png", target])
+
+    def test_another_user_never_reads_the_screen_there(self):
+        # A user other than the program's and root (who reads anything).
+        other = next(uid for uid in (1, 2, 3) if uid != runner_ids()[0])
+        snooper = subprocess.Popen(["setpriv", f"--reuid={other}", f"--regid={other}", "--clear-groups",
+                                    "/usr/bin/python3", "-c", SNOOPER, SHARED_PICTURE], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (snooper.kill(), snooper.wait()))
+        for _ in range(5):
+            target, result = self.capture()
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertTrue(os.path.getsize(target) > 0)
+        snooper.terminate()
+        seen, copied = map(int, snooper.communicate(timeout=30)[0].split())
+        # The name was there while captures ran (the snooper could have read it), never readable.
+        self.assertGreater(seen, 0)
+        self.assertEqual(copied, 0)
+        self.assertFalse(os.path.lexists(SHARED_PICTURE))
+
+    def test_an_entry_of_another_user_or_a_link_is_refused_and_left_as_it_was(self):
+        notes = os.path.join(self.folder(), "notes.txt")
+        with open(notes, "w") as f:
+            f.write("the user's notes")
+        give_to_runner(notes)
+
+        def plain_file(mode):
+            def plant():
+                open(SHARED_PICTURE, "w").close()
+                os.chmod(SHARED_PICTURE, mode)
+            return plant
+        cases = [("a file anyone may write", plain_file(0o666), "root"),
+                 ("a file others may read", plain_file(0o644), "root"),
+                 ("a folder", lambda: os.mkdir(SHARED_PICTURE), "root"),
+                 ("a link to the user's file", lambda: os.symlink(notes, SHARED_PICTURE), "root"),
+                 ("a second name of the user's file", lambda: os.link(notes, SHARED_PICTURE), "nobody")]
+        for name, plant, owner in cases:
+            with self.subTest(name):
+                remove_shared_picture()
+                plant()
+                target, result = self.capture()
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(SHARED_PICTURE, result.stderr)
+                self.assertIn(owner, result.stderr)
+                self.assertFalse(os.path.exists(target))
+                if os.path.isfile(SHARED_PICTURE) and not os.path.samefile(SHARED_PICTURE, notes):
+                    self.assertEqual(os.path.getsize(SHARED_PICTURE), 0)
+        with open(notes) as f:
+            self.assertEqual(f.read(), "the user's notes")
 
 
 if __name__ == "__main__":
