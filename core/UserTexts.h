@@ -159,6 +159,14 @@ inline QString PortalPictureUnreadable(const QString &path) {
                           "画像は保存しませんでした。")
         .arg(path);
 }
+inline QString CaptureWaitingHint() {
+    return QStringLiteral(
+        "画面を取り込んでいます... (終わるまで、ほかのキャプチャは受け付けません)");
+}
+inline QString CaptureUnderWay() {
+    return QStringLiteral(
+        "前のキャプチャが画面の取り込みを待っているため、キャプチャしませんでした。");
+}
 inline QString PortalPictureNameTaken(const QString &path, const QString &owner) {
     const QString ownerText =
         owner.isEmpty() ? QString() : QStringLiteral(" (所有者: %1)").arg(owner);

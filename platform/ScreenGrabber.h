@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWindow>
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +33,12 @@ public:
     virtual void RunStarted(std::chrono::milliseconds /*interval*/,
                             const QString & /*settingsFile*/) {}
     virtual void RunEnded() {}
+    // Where a grab waits for another process (a Wayland session's portal), the screen is asked
+    // for here without waiting, and ready is called from this thread's event loop once it is
+    // at hand (or with the error that kept it); the next Grab during ready then answers at once
+    // from it. The screen is read as it is when asked. Where grabs are quick, ready is called
+    // at once.
+    virtual void PrepareGrab(std::function<void(std::exception_ptr)> ready) { ready(nullptr); }
 };
 
 // The real grabber of this platform (chosen at build time).

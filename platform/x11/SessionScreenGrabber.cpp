@@ -33,6 +33,13 @@ void SessionScreenGrabber::RunEnded() {
     portal_->RunEnded();
 }
 
+void SessionScreenGrabber::PrepareGrab(std::function<void(std::exception_ptr)> ready) {
+    if (UnderXWayland())
+        portal_->PrepareGrab(std::move(ready));
+    else
+        ready(nullptr);
+}
+
 bool SessionScreenGrabber::UnderXWayland() {
     if (!connection_ || connection_->IsBroken()) {
         connection_ = XcbConnection::Open();

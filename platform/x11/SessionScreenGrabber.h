@@ -20,6 +20,7 @@ public:
     std::optional<QPoint> WindowOrigin(WId window) override;
     void RunStarted(std::chrono::milliseconds interval, const QString &settingsFile) override;
     void RunEnded() override;
+    void PrepareGrab(std::function<void(std::exception_ptr)> ready) override;
 
 private:
     bool UnderXWayland();

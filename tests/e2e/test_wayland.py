@@ -384,5 +384,87 @@ class SharedPictureName(PortalSession):
             self.assertEqual(f.read(), "the user's notes")
 
 
+class SlowPortal(PortalSession):
+    """The wlroots portal with a screenshooter that takes its time (a slow machine, a large layout,
+    a busy compositor), as long as the file slow-grim-delay says."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        tools = os.path.join(cls.dir, "slow-tools")
+        os.mkdir(tools)
+        os.chmod(tools, 0o777)
+        cls.delay_file = os.path.join(tools, "delay")
+        cls.written = os.path.join(tools, "written")
+        cls.set_delay(4)
+        grim = os.path.join(tools, "grim")
+        with open(grim, "w") as f:
+            f.write(f'#!/bin/sh\nsleep "$(cat {cls.delay_file})"\n/usr/bin/grim "$@"\ns=$?\n: > {cls.written}\nexit $s\n')
+        os.chmod(grim, 0o755)
+        # Started before anything asks the portal, so that the bus does not start one without it.
+        env = dict(cls.sway.session_env(), PATH=f"{tools}:/usr/bin:/bin")
+        cls.backend = subprocess.Popen(as_runner(["/usr/libexec/xdg-desktop-portal-wlr", "-r"], env),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: "org.freedesktop.impl.portal.desktop.wlr" in cls.sway.bus_names(), timeout=30,
+                 what="the wlroots portal on the bus")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.backend.kill()
+        cls.backend.wait()
+        super().tearDownClass()
+
+    @classmethod
+    def set_delay(cls, seconds):
+        if os.path.exists(cls.written):
+            os.unlink(cls.written)
+        with open(cls.delay_file, "w") as f:
+            f.write(str(seconds))
+        os.chmod(cls.delay_file, 0o644)
+
+    def setUp(self):
+        self.set_delay(0)
+        super().setUp()
+        remove_shared_picture()
+        self.addCleanup(remove_shared_picture)
+        self.addCleanup(self.set_delay, 0)
+
+    def command(self, *arguments):
+        return self.sway.run([self.ini[:-len(".ini")], *arguments])
+
+    def test_the_frame_answers_while_the_portal_works_and_presses_meanwhile_are_dropped(self):
+        proc, shots = self.start_program()
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        wait_for(lambda: self.settled(frame), what="the frame to settle")
+        self.set_delay(4)
+        self.click_button(frame, 1)
+        # Another command is answered at once, before the capture is saved.
+        wait_for(lambda: os.path.lexists(SHARED_PICTURE), timeout=30, what="the screenshot asked for")
+        self.assertEqual(self.command("--show").returncode, 0)
+        self.assertEqual(self.pictures(shots), [])
+        for _ in range(3):
+            self.click_button(frame, 1)
+        self.assertEqual(self.pictures(shots), [])
+        wait_for(lambda: self.pictures(shots), timeout=30, what="the capture saved")
+        # Only to give replayed presses their time (each would take the delay): a slow machine
+        # makes this check weaker, never wrong.
+        time.sleep(6)
+        self.assertEqual(len(self.pictures(shots)), 1)
+        self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
+
+    def test_a_portal_slower_than_the_deadline_fails_the_command_with_its_reason_and_leaves_nothing(self):
+        proc, shots = self.start_program()
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        wait_for(lambda: self.settled(frame), what="the frame to settle")
+        self.set_delay(34)
+        result = self.command("--capture")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("時間内", result.stderr)
+        # The answer that comes after the program gave up leaves no screen at the shared name.
+        wait_for(lambda: os.path.exists(self.written), timeout=30, what="the screenshooter to finish")
+        wait_for(lambda: not os.path.lexists(SHARED_PICTURE), timeout=30, what="the late picture removed")
+        self.assertEqual(self.pictures(shots), [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -86,6 +86,15 @@ public:
         runsStarted.emplace_back(interval, settingsFile);
     }
     void RunEnded() override { ++runsEnded; }
+    // Set to hold PrepareGrab's ready back, as a portal's screenshot does: the test calls it
+    // when the screen "arrives". Unset, ready is called at once.
+    std::function<void(std::function<void(std::exception_ptr)>)> onPrepare;
+    void PrepareGrab(std::function<void(std::exception_ptr)> ready) override {
+        if (onPrepare)
+            onPrepare(std::move(ready));
+        else
+            ready(nullptr);
+    }
 };
 
 // A chain with viewers of the test's own; records what the frame asks of it.
