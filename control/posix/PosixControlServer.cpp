@@ -172,12 +172,18 @@ private:
     void AnswerLater(UniqueFd fd,
                      const std::function<void(std::function<void(CommandReply)>)> &answerLater) {
         auto waiting = std::make_shared<UniqueFd>(std::move(fd));
-        answerLater([alive = std::weak_ptr<bool>(alive_), waiting](CommandReply reply) {
+        answerLater([this, alive = std::weak_ptr<bool>(alive_), waiting](CommandReply reply) {
             if (alive.expired() || !*waiting)
                 return;
             Answer(std::move(*waiting), reply);
-            if (reply.afterReply)
-                reply.afterReply();
+            if (!reply.afterReply)
+                return;
+            // As after any reply: commands that come while its box is open are answered.
+            const bool wasRunning = running_;
+            running_ = false;
+            reply.afterReply();
+            if (!alive.expired())
+                running_ = wasRunning;
         });
     }
 
