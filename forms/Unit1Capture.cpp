@@ -126,6 +126,18 @@ bool TForm1::CaptureThen(bool checkSimilar, bool includePanel, const QString &fo
     // One capture at a time: presses while the screen is awaited are dropped, not replayed.
     if (captureWaiting_)
         return false;
+    // With the strip taken off the screen nothing may run until it is back: the frame's own
+    // events would bring it back into the picture. Such a capture waits as a quick one does.
+    if (includePanel) {
+        CaptureResult result;
+        try {
+            result.outcome = CaptureInto(checkSimilar, includePanel, folder, &result.path);
+        } catch (...) {
+            result.error = std::current_exception();
+        }
+        done(result);
+        return true;
+    }
     auto showStrip = std::make_shared<ShowStripOnExit>(ShowStripOnExit{Panel3});
     std::optional<CaptureStart> start;
     try {

@@ -396,7 +396,7 @@ class SlowPortal(PortalSession):
         os.chmod(tools, 0o777)
         cls.delay_file = os.path.join(tools, "delay")
         cls.written = os.path.join(tools, "written")
-        cls.set_delay(4)
+        cls.set_delay(0)
         grim = os.path.join(tools, "grim")
         with open(grim, "w") as f:
             f.write(f'#!/bin/sh\nsleep "$(cat {cls.delay_file})"\n/usr/bin/grim "$@"\ns=$?\n: > {cls.written}\nexit $s\n')
@@ -436,7 +436,7 @@ class SlowPortal(PortalSession):
         proc, shots = self.start_program()
         frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
         wait_for(lambda: self.settled(frame), what="the frame to settle")
-        self.set_delay(4)
+        self.set_delay(6)
         self.click_button(frame, 1)
         # Another command is answered at once, before the capture is saved.
         wait_for(lambda: os.path.lexists(SHARED_PICTURE), timeout=30, what="the screenshot asked for")
@@ -448,7 +448,7 @@ class SlowPortal(PortalSession):
         wait_for(lambda: self.pictures(shots), timeout=30, what="the capture saved")
         # Only to give replayed presses their time (each would take the delay): a slow machine
         # makes this check weaker, never wrong.
-        time.sleep(6)
+        time.sleep(8)
         self.assertEqual(len(self.pictures(shots)), 1)
         self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
 
