@@ -10,18 +10,6 @@ namespace {
 
 const QString kScreenshot = QStringLiteral("org.freedesktop.portal.Screenshot");
 
-} // namespace
-
-bool PortalScreenshotAvailable() {
-    return OnOwnThread([] {
-        OwnBusConnection connection;
-        return PortalInterfaceVersion(connection.bus(), kScreenshot,
-                                      QDeadlineTimer(kPortalScreenshotDeadline)) > 0;
-    });
-}
-
-namespace {
-
 const QVariantMap kScreenshotOptions{{QStringLiteral("interactive"), false},
                                      {QStringLiteral("modal"), false}};
 
@@ -52,6 +40,14 @@ QString LateScreenshotFile(const PortalAnswer &answer) {
 }
 
 } // namespace
+
+bool PortalScreenshotAvailable() {
+    return OnOwnThread([] {
+        OwnBusConnection connection;
+        return PortalInterfaceVersion(connection.bus(), kScreenshot,
+                                      QDeadlineTimer(kPortalScreenshotDeadline)) > 0;
+    });
+}
 
 QString TakePortalScreenshot(std::chrono::milliseconds deadline) {
     return ScreenshotFile(OnOwnThread([deadline] {
