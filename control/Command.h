@@ -15,7 +15,10 @@ struct CommandReply {
     std::function<void()> afterReply;
     // The reply waits until the program has ended (its settings written).
     bool replyWhenEnded = false;
+    // When set, this reply is not the answer: the answer is handed to the function it is given,
+    // once, later (a capture that awaits the screen). Other commands are answered meanwhile.
+    std::function<void(std::function<void(CommandReply)> answer)> answerLater;
 
-    static CommandReply Done(const QString &text = {}) { return {true, text, {}, false}; }
-    static CommandReply Failed(const QString &reason) { return {false, reason, {}, false}; }
+    static CommandReply Done(const QString &text = {}) { return {true, text, {}, false, {}}; }
+    static CommandReply Failed(const QString &reason) { return {false, reason, {}, false, {}}; }
 };

@@ -163,6 +163,25 @@ inline QString PortalPictureUnreadable(const QString &path) {
                           "画像は保存しませんでした。")
         .arg(path);
 }
+inline QString CaptureWaitingHint() {
+    return QStringLiteral(
+        "画面を取り込んでいます... (終わるまで、ほかのキャプチャは受け付けません)");
+}
+inline QString CaptureUnderWay() {
+    return QStringLiteral(
+        "前のキャプチャが画面の取り込みを待っているため、キャプチャしませんでした。");
+}
+inline QString PortalPictureNameTaken(const QString &path, const QString &owner) {
+    const QString ownerText =
+        owner.isEmpty() ? QString() : QStringLiteral(" (所有者: %1)").arg(owner);
+    return QStringLiteral(
+               "デスクトップポータルが画面の画像を書き込む %1%2 が、ほかのユーザーの"
+               "もの、リンク、フォルダー、または別の名前を持つファイルであるため、画面を"
+               "取り込みませんでした (そこに書き込むと、画面がほかのユーザーに読まれたり、"
+               "リンク先のファイルが失われたりします)。%1 を削除してから、もう一度"
+               "お試しください。画像は保存しませんでした。")
+        .arg(path, ownerText);
+}
 inline QString PortalLayoutMismatch(QSize picture, QSize root) {
     return QStringLiteral("デスクトップポータルの画像 (%1 × %2) と X11 の画面 (%3 × %4) の"
                           "範囲が合わないため、枠の位置を画像の上で特定できません。"

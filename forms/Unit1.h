@@ -18,6 +18,9 @@
 #include <QString>
 #include <QWidget>
 #include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class IgnoreRegionEditor;
@@ -179,8 +182,31 @@ private:
     enum class CaptureOutcome { Saved, NotSaved, NoFolder };
     CaptureOutcome CaptureInto(bool checkSimilar, bool includePanel, const QString &folder,
                                QString *savedPath = nullptr);
-    // The single capture button's work without its box; savedPath gets the file written.
-    CaptureOutcome SingleCapture(QString *savedPath);
+    // A capture's end: what became of it, the file written, or the error it raised.
+    struct CaptureResult {
+        CaptureOutcome outcome = CaptureOutcome::NotSaved;
+        QString path;
+        std::exception_ptr error;
+    };
+    // The capture CaptureInto makes, for the user interface: where the screen must be awaited
+    // (a Wayland session's portal) the interface goes on meanwhile and done is called once it
+    // is saved, else at once. False, and nothing done, while another capture awaits the screen.
+    bool CaptureThen(bool checkSimilar, bool includePanel, const QString &folder,
+                     std::function<void(const CaptureResult &)> done);
+    // The single capture button's work through CaptureThen; false while a capture waits.
+    bool SingleCaptureThen(std::function<void(const CaptureResult &)> done);
+    struct CaptureStart;
+    // The checks and the strip's removal before a grab; nullopt when nothing is to be grabbed.
+    std::optional<CaptureStart> BeginCapture(bool includePanel);
+    CaptureOutcome FinishCapture(const CaptureStart &start, bool checkSimilar, bool includePanel,
+                                 const QString &folder, QString *savedPath);
+    // Says on the single capture buttons (image, hint) and by the pointer that a capture waits.
+    void ShowCaptureWaiting(bool waiting);
+    CommandReply RemoteCaptureReply(const CaptureResult &result);
+    // The acknowledgement after a single capture was saved into folder.
+    void AcknowledgeSingleCapture(const QString &folder);
+    // Where a single capture made now goes (the day's folder, where captures get one).
+    QString SingleCaptureTarget();
     void ShowSaveFailedMessage();
     void ConnectHandlers();
     void LeaveClipboardChain();
@@ -229,6 +255,10 @@ private:
     // True while a tick runs, including any message box it opened: ticks that fall due then are
     // skipped, so boxes never pile up.
     bool seriesTickRunning_ = false;
+    // A capture awaits the screen; whether that is shown, and the hint it replaced.
+    bool captureWaiting_ = false;
+    bool captureWaitingShown_ = false;
+    QString hintBeforeWaiting_;
     // Boxes opened for clipboard notifications: one at a time.
     SingleBoxMessages clipboardMessages_;
     bool joinedClipboardChain_ = false;

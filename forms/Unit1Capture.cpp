@@ -5,12 +5,14 @@
 #include "capture/TimeStamp.h"
 #include "core/UserTexts.h"
 #include "forms/BeneathStripGrab.h"
+#include "forms/Unit4.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/WindowSystemView.h"
 #include "settings/PathHelpers.h"
 
+#include <QPointer>
 #include <QScreen>
 #include <cmath>
 
@@ -47,43 +49,58 @@ void TForm1::ShowSaveFailedMessage() {
     services_.messages.ShowMessage(UserTexts::SaveFailed());
 }
 
-TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
-                                           const QString &folder, QString *savedPath) {
-    // The strip is visible again on every way out, whether or not it was hidden.
-    struct ShowStripOnExit {
-        QWidget *strip;
-        ~ShowStripOnExit() {
-            strip->setVisible(true);
-            strip->update();
-        }
-    } showStrip{Panel3};
+namespace {
 
+// The strip is visible again on every way out of a capture, whether or not it was hidden.
+struct ShowStripOnExit {
+    QPointer<QWidget> strip;
+    ~ShowStripOnExit() {
+        if (!strip)
+            return;
+        strip->setVisible(true);
+        strip->update();
+    }
+};
+
+} // namespace
+
+struct TForm1::CaptureStart {
+    QRect area;
+    HiddenStrip hiddenStrip;
+};
+
+std::optional<TForm1::CaptureStart> TForm1::BeginCapture(bool includePanel) {
     // While the ignored regions are edited the inside shows the frame's own drawing.
     if (IgnoreRegionsEditing())
-        return CaptureOutcome::NotSaved;
+        return std::nullopt;
     RefuseIfCompositorStartedLater(*this);
     WaitForCompositorToDropShadow(*this, kStripVanishDeadline);
-    HiddenStrip hiddenStrip;
+    CaptureStart start;
     if (includePanel) {
-        hiddenStrip = HideStripForGrab(*this, *Panel3);
+        start.hiddenStrip = HideStripForGrab(*this, *Panel3);
         Image1->resize(ClientWidth(), ClientHeight());
     } else {
         Image1->resize(ClientWidth(), ClientHeight() - Panel3->height());
     }
     // A frame too small to leave any pixels writes nothing and keeps the reference.
     if (Image1->width() <= 0 || Image1->height() <= 0)
-        return CaptureOutcome::NotSaved;
+        return std::nullopt;
+    start.area = ToDevicePixels(*Image1);
+    return start;
+}
 
-    const QRect area = ToDevicePixels(*Image1);
-    const QImage picture = includePanel
-                               ? GrabBeneathStrip(services_.screen, *this, area, hiddenStrip)
-                               : services_.screen.Grab(area);
+TForm1::CaptureOutcome TForm1::FinishCapture(const CaptureStart &start, bool checkSimilar,
+                                             bool includePanel, const QString &folder,
+                                             QString *savedPath) {
+    const QImage picture =
+        includePanel ? GrabBeneathStrip(services_.screen, *this, start.area, start.hiddenStrip)
+                     : services_.screen.Grab(start.area);
     // Back at once, not after the file is written: a click meant for the strip meanwhile would
     // fall through to the window beneath.
     ShowStripAgain(*Panel3);
 
     if (checkSimilar)
-        return KeepSeriesPicture(picture, area, folder);
+        return KeepSeriesPicture(picture, start.area, folder);
     // A running run compares only with its own pictures: a single capture meanwhile must not
     // hide the run's next change nor drop the picture that waits to settle.
     if (!SeriesCaptureRunning)
@@ -96,4 +113,97 @@ TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
     if (savedPath)
         *savedPath = path;
     return CaptureOutcome::Saved;
+}
+
+TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
+                                           const QString &folder, QString *savedPath) {
+    const ShowStripOnExit showStrip{Panel3};
+    const std::optional<CaptureStart> start = BeginCapture(includePanel);
+    if (!start)
+        return CaptureOutcome::NotSaved;
+    return FinishCapture(*start, checkSimilar, includePanel, folder, savedPath);
+}
+
+bool TForm1::CaptureThen(bool checkSimilar, bool includePanel, const QString &folder,
+                         std::function<void(const CaptureResult &)> done) {
+    // One capture at a time: presses while the screen is awaited are dropped, not replayed.
+    if (captureWaiting_)
+        return false;
+    // With the strip taken off the screen nothing may run until it is back: the frame's own
+    // events would bring it back into the picture. Such a capture waits as a quick one does.
+    if (includePanel) {
+        CaptureResult result;
+        try {
+            result.outcome = CaptureInto(checkSimilar, includePanel, folder, &result.path);
+        } catch (...) {
+            result.error = std::current_exception();
+        }
+        done(result);
+        return true;
+    }
+    auto showStrip = std::make_shared<ShowStripOnExit>(ShowStripOnExit{Panel3});
+    std::optional<CaptureStart> start;
+    try {
+        start = BeginCapture(includePanel);
+    } catch (...) {
+        showStrip.reset();
+        done({CaptureOutcome::NotSaved, {}, std::current_exception()});
+        return true;
+    }
+    if (!start) {
+        showStrip.reset();
+        done({});
+        return true;
+    }
+    captureWaiting_ = true;
+    const QPointer<TForm1> self(this);
+    services_.screen.PrepareGrab([self, showStrip, start = *start, checkSimilar, includePanel,
+                                  folder,
+                                  done = std::move(done)](std::exception_ptr error) mutable {
+        if (!self)
+            return;
+        self->captureWaiting_ = false;
+        self->ShowCaptureWaiting(false);
+        CaptureResult result;
+        result.error = error;
+        // A tick whose run was stopped meanwhile saves nothing.
+        const bool wanted = !checkSimilar || self->SeriesCaptureRunning;
+        if (!error && wanted) {
+            try {
+                result.outcome =
+                    self->FinishCapture(start, checkSimilar, includePanel, folder, &result.path);
+            } catch (...) {
+                result.error = std::current_exception();
+            }
+        }
+        showStrip.reset();
+        done(result);
+    });
+    // Shown only when the screen is awaited: a quick grab has finished by now.
+    if (captureWaiting_)
+        ShowCaptureWaiting(true);
+    return true;
+}
+
+void TForm1::ShowCaptureWaiting(bool waiting) {
+    if (waiting == captureWaitingShown_)
+        return;
+    captureWaitingShown_ = waiting;
+    if (waiting) {
+        hintBeforeWaiting_ = ToolButton1->Hint();
+        ToolButton1->setHint(UserTexts::CaptureWaitingHint());
+    } else {
+        ToolButton1->setHint(hintBeforeWaiting_);
+    }
+    // The pressed look of the button, until the picture is saved or the wait has failed.
+    const int image = waiting ? 1 : 0;
+    ToolButton1->setImageIndex(image);
+    if (Form4) {
+        Form4->ToolButton1->setImageIndex(image);
+        Form4->ToolButton1->setHint(ToolButton1->Hint());
+    }
+    if (waiting)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }

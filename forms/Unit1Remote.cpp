@@ -70,22 +70,35 @@ CommandReply TForm1::Perform(Command command) {
 }
 
 CommandReply TForm1::RemoteCapture() {
-    QString path;
-    CaptureOutcome outcome = CaptureOutcome::NotSaved;
-    try {
-        outcome = SingleCapture(&path);
-    } catch (...) {
+    CommandReply reply = CommandReply::Failed(UserTexts::CaptureUnderWay());
+    // The answer comes when the picture is saved; a capture that is still awaiting the screen
+    // takes no second one, as a press meanwhile does not.
+    reply.answerLater = [this](std::function<void(CommandReply)> answer) {
+        auto answered = std::make_shared<bool>(false);
+        const bool started =
+            SingleCaptureThen([this, answer, answered](const CaptureResult &result) {
+                *answered = true;
+                answer(RemoteCaptureReply(result));
+            });
+        if (!started && !*answered)
+            answer(CommandReply::Failed(UserTexts::CaptureUnderWay()));
+    };
+    return reply;
+}
+
+CommandReply TForm1::RemoteCaptureReply(const CaptureResult &result) {
+    if (result.error) {
         // The caller hears the reason; the user sees the same error box a click would bring.
-        const std::exception_ptr error = std::current_exception();
+        const std::exception_ptr error = result.error;
         CommandReply reply = CommandReply::Failed(ErrorText(error));
         reply.afterReply = [this, error] { Handle([error] { std::rethrow_exception(error); }); };
         return reply;
     }
-    switch (outcome) {
+    switch (result.outcome) {
     case CaptureOutcome::Saved:
-        if (path.isEmpty())
+        if (result.path.isEmpty())
             return CommandReply::Failed(UserTexts::NothingWrittenForFormat(SaveImgFormat));
-        return CommandReply::Done(QFileInfo(path).absoluteFilePath());
+        return CommandReply::Done(QFileInfo(result.path).absoluteFilePath());
     case CaptureOutcome::NoFolder: {
         CommandReply reply = CommandReply::Failed(UserTexts::SaveFailed());
         reply.afterReply = [this] { ShowSaveFailedMessage(); };

@@ -90,17 +90,18 @@ void TForm1::Timer1Timer(QObject *) {
     // A tick that fails ends the run before its box is shown. Going on would bring the box back
     // within one interval of its OK, and at short intervals the modal box would keep the stop,
     // settings and exit buttons out of reach for good.
-    CaptureOutcome outcome = CaptureOutcome::NotSaved;
-    try {
-        outcome = CaptureInto(true, IncldCntrlArea_SeriesCapture, target);
-    } catch (...) {
-        EndSeriesCaptureAfterFailure();
-        throw;
-    }
-    if (outcome == CaptureOutcome::NoFolder) {
-        EndSeriesCaptureAfterFailure();
-        ShowSaveFailedMessage();
-    }
+    // A tick that falls due while a capture still awaits the screen is skipped, as a tick
+    // during a box is.
+    CaptureThen(true, IncldCntrlArea_SeriesCapture, target, [this](const CaptureResult &result) {
+        if (result.error) {
+            EndSeriesCaptureAfterFailure();
+            const std::exception_ptr error = result.error;
+            Handle([error] { std::rethrow_exception(error); });
+        } else if (result.outcome == CaptureOutcome::NoFolder) {
+            EndSeriesCaptureAfterFailure();
+            ShowSaveFailedMessage();
+        }
+    });
 }
 
 void TForm1::EndSeriesCaptureAfterFailure() {

@@ -11,28 +11,41 @@
 #include "settings/PathHelpers.h"
 
 void TForm1::ToolButton1Click(QObject *) {
-    if (SingleCapture(nullptr) == CaptureOutcome::NoFolder)
-        ShowSaveFailedMessage();
+    SingleCaptureThen([this](const CaptureResult &result) {
+        Handle([this, &result] {
+            if (result.error)
+                std::rethrow_exception(result.error);
+            if (result.outcome == CaptureOutcome::NoFolder)
+                ShowSaveFailedMessage();
+        });
+    });
 }
 
-TForm1::CaptureOutcome TForm1::SingleCapture(QString *savedPath) {
-    QString target = SaveDir_SnglCapture;
-    if (SaveSingleCaptureToSubDir) {
-        // Named after the day of each press, so captures after midnight go to the new day.
-        // No folder set gives no dated folder either, never one at the root.
-        SingleCaptureDir = DatedFolder(SaveDir_SnglCapture, DayFolderName(services_.clock.Now()));
-        target = SingleCaptureDir;
-    }
-    const CaptureOutcome outcome =
-        CaptureInto(false, IncldCntrlArea_SnglCapture, target, savedPath);
-    if (outcome != CaptureOutcome::Saved)
-        return outcome;
+QString TForm1::SingleCaptureTarget() {
+    if (!SaveSingleCaptureToSubDir)
+        return SaveDir_SnglCapture;
+    // Named after the day of each press, so captures after midnight go to the new day.
+    // No folder set gives no dated folder either, never one at the root.
+    SingleCaptureDir = DatedFolder(SaveDir_SnglCapture, DayFolderName(services_.clock.Now()));
+    return SingleCaptureDir;
+}
+
+bool TForm1::SingleCaptureThen(std::function<void(const CaptureResult &)> done) {
+    const QString target = SingleCaptureTarget();
+    return CaptureThen(false, IncldCntrlArea_SnglCapture, target,
+                       [this, target, done = std::move(done)](const CaptureResult &result) {
+                           if (!result.error && result.outcome == CaptureOutcome::Saved)
+                               AcknowledgeSingleCapture(target);
+                           done(result);
+                       });
+}
+
+void TForm1::AcknowledgeSingleCapture(const QString &folder) {
     ToolButton1->setImageIndex(1);
     if (Form4)
         Form4->ToolButton1->setImageIndex(1);
     Timer2->SetEnabled(true);
-    emit SingleCaptureSaved(target);
-    return outcome;
+    emit SingleCaptureSaved(folder);
 }
 
 void TForm1::ToolButton3Click(QObject *) {

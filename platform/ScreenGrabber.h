@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWindow>
 #include <chrono>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +37,12 @@ public:
     // its pictures come further apart than asked (a Wayland session's screenshots, where the
     // screen cannot be streamed); nullopt where the run keeps up.
     virtual std::optional<std::chrono::milliseconds> RunFallsBehind() const { return std::nullopt; }
+    // Where a grab waits for another process (a Wayland session's portal), the screen is asked
+    // for here without waiting, and ready is called from this thread's event loop once it is
+    // at hand (or with the error that kept it); the next Grab during ready then answers at once
+    // from it. The screen is read as it is when asked. Where grabs are quick, ready is called
+    // at once.
+    virtual void PrepareGrab(std::function<void(std::exception_ptr)> ready) { ready(nullptr); }
 };
 
 // The real grabber of this platform (chosen at build time).

@@ -16,8 +16,9 @@ constexpr std::size_t kMaxReplyBytes = 64 * 1024;
 // How long the program waits for a connected client's request line.
 constexpr std::chrono::milliseconds kRequestTimeout{5000};
 // How long a client waits for the reply: a capture waits up to 2 s for the strip to leave the
-// screen, and ending the program writes the settings first.
-constexpr std::chrono::milliseconds kReplyTimeout{30000};
+// screen, in a Wayland session up to 30 s for the desktop portal (whose failure the caller is
+// to hear, not a silence), and ending the program writes the settings first.
+constexpr std::chrono::milliseconds kReplyTimeout{60000};
 
 struct Reply {
     bool ok = true;

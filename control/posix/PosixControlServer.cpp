@@ -199,6 +199,10 @@ private:
             Pending next = std::move(queue_.front());
             queue_.pop_front();
             CommandReply reply = Run(handler_, next.command);
+            if (reply.answerLater) {
+                AnswerLater(std::move(next.fd), std::move(reply.answerLater));
+                continue;
+            }
             std::function<void()> afterwards = std::move(reply.afterReply);
             if (reply.replyWhenEnded)
                 waitingForEnd_.push_back(std::move(next.fd));
@@ -213,6 +217,26 @@ private:
             }
         }
         running_ = false;
+    }
+
+    // The answer goes out when it comes, if the server is still there; what should run after
+    // it runs then.
+    void AnswerLater(UniqueFd fd,
+                     const std::function<void(std::function<void(CommandReply)>)> &answerLater) {
+        auto waiting = std::make_shared<UniqueFd>(std::move(fd));
+        answerLater([this, alive = std::weak_ptr<bool>(alive_), waiting](CommandReply reply) {
+            if (alive.expired() || !*waiting)
+                return;
+            Answer(std::move(*waiting), reply);
+            if (!reply.afterReply)
+                return;
+            // As after any reply: commands that come while its box is open are answered.
+            const bool wasRunning = running_;
+            running_ = false;
+            reply.afterReply();
+            if (!alive.expired())
+                running_ = wasRunning;
+        });
     }
 
     static void Answer(UniqueFd fd, const CommandReply &reply) {
@@ -269,6 +293,8 @@ private:
     QTimer roomLater_;
     std::uint64_t lastId_ = 0;
     bool running_ = false;
+    // Expires with the server: an answer that comes later finds it gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace

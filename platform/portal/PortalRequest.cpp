@@ -4,6 +4,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QTimer>
@@ -33,6 +34,27 @@ QString ExpectedRequestPath(const QDBusConnection &bus, const QString &token) {
     QString sender = bus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     return kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+}
+
+// What an error reply to a portal call means; nullopt when the call was taken.
+std::optional<PortalAnswer> CallFailure(const QDBusMessage &reply) {
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return std::nullopt;
+    const QDBusError error(reply);
+    if (MeansNoPortal(error))
+        return PortalAnswer{PortalAnswer::NoPortal, 2, {}, {}};
+    if (error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout)
+        return PortalAnswer{PortalAnswer::NoAnswer, 2, {}, {}};
+    return PortalAnswer{PortalAnswer::Failed, 2, {}, error.message()};
+}
+
+QDBusMessage PortalCall(const QString &interface, const QString &method,
+                        const QVariantList &arguments, const QVariantMap &options) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, interface, method);
+    call.setArguments(arguments);
+    call << options;
+    return call;
 }
 
 } // namespace
@@ -86,19 +108,10 @@ PortalAnswer AskPortal(QDBusConnection &bus, const QString &interface, const QSt
     // Listening before asking: the answer may come before the call returns.
     const QString expected = ExpectedRequestPath(bus, token);
     waiter.ListenOn(bus, expected);
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kPortalService, kPortalPath, interface, method);
-    call.setArguments(arguments);
-    call << options;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, int(until.remainingTime()));
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        const QDBusError error(reply);
-        if (MeansNoPortal(error))
-            return {PortalAnswer::NoPortal, 2, {}, {}};
-        if (error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout)
-            return {PortalAnswer::NoAnswer, 2, {}, {}};
-        return {PortalAnswer::Failed, 2, {}, error.message()};
-    }
+    const QDBusMessage reply = bus.call(PortalCall(interface, method, arguments, options),
+                                        QDBus::Block, int(until.remainingTime()));
+    if (const auto failure = CallFailure(reply))
+        return *failure;
     // Portals older than the token convention name the request themselves.
     const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
     if (!handle.isEmpty() && handle != expected)
@@ -109,6 +122,67 @@ PortalAnswer AskPortal(QDBusConnection &bus, const QString &interface, const QSt
     if (!waiter.code)
         return {PortalAnswer::NoAnswer, 2, {}, {}};
     return {PortalAnswer::Answered, *waiter.code, waiter.results, {}};
+}
+
+PortalRequest::PortalRequest(QObject *parent) : QObject(parent) {}
+
+void PortalRequest::Ask(const QString &interface, const QString &method,
+                        const QVariantList &arguments, QVariantMap options,
+                        std::chrono::milliseconds deadline, AnswerHandler answered,
+                        AnswerHandler late) {
+    answered_ = std::move(answered);
+    late_ = std::move(late);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        // Told from the event loop, as every other answer: the caller's state is complete.
+        QTimer::singleShot(0, this, [this] { Tell({PortalAnswer::NoPortal, 2, {}, {}}); });
+        return;
+    }
+    const QString token = NewPortalToken();
+    options.insert(QStringLiteral("handle_token"), token);
+    const QString expected = ExpectedRequestPath(bus, token);
+    Listen(expected);
+    QTimer::singleShot(deadline, this, [this] { Tell({PortalAnswer::NoAnswer, 2, {}, {}}); });
+    auto *watcher = new QDBusPendingCallWatcher(
+        bus.asyncCall(PortalCall(interface, method, arguments, options), int(deadline.count())),
+        this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, expected] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        if (const auto failure = CallFailure(reply)) {
+            Tell(*failure);
+            return;
+        }
+        const QString handle = reply.arguments().value(0).value<QDBusObjectPath>().path();
+        if (!handle.isEmpty() && handle != expected)
+            Listen(handle);
+    });
+}
+
+void PortalRequest::Listen(const QString &requestPath) {
+    QDBusConnection::sessionBus().connect(kPortalService, requestPath, kRequest,
+                                          QStringLiteral("Response"), this,
+                                          SLOT(Response(uint, QVariantMap)));
+}
+
+void PortalRequest::Response(uint response, const QVariantMap &results) {
+    const PortalAnswer answer{PortalAnswer::Answered, response, results, {}};
+    if (told_) {
+        if (late_)
+            late_(answer);
+        late_ = nullptr;
+        return;
+    }
+    Tell(answer);
+}
+
+void PortalRequest::Tell(const PortalAnswer &answer) {
+    if (told_)
+        return;
+    told_ = true;
+    // The handler may end this request; it is taken out first.
+    AnswerHandler answered = std::move(answered_);
+    answered(answer);
 }
 
 QVariant PortalProperty(QDBusConnection &bus, const QString &interface, const QString &name,

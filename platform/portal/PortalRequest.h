@@ -2,10 +2,13 @@
 
 #include <QDBusConnection>
 #include <QDeadlineTimer>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 // What the desktop portals (org.freedesktop.portal.*) share: the service on the session bus and
@@ -48,6 +51,32 @@ QString NewPortalToken();
 // thread of its own (OnOwnThread), where nothing of the caller runs meanwhile.
 PortalAnswer AskPortal(QDBusConnection &bus, const QString &interface, const QString &method,
                        const QVariantList &arguments, QVariantMap options, QDeadlineTimer until);
+
+// The same request for the user interface's thread, which goes on meanwhile: the call and its
+// Response go through the thread's event loop on the shared session bus connection. answered
+// is called exactly once, from the event loop: with the Response, with the call's failure, or
+// with NoAnswer at the deadline. A Response after the deadline goes to late, if given, so that
+// what the portal made for the request need not be left lying about.
+class PortalRequest : public QObject {
+    Q_OBJECT
+public:
+    using AnswerHandler = std::function<void(const PortalAnswer &)>;
+    explicit PortalRequest(QObject *parent);
+    void Ask(const QString &interface, const QString &method, const QVariantList &arguments,
+             QVariantMap options, std::chrono::milliseconds deadline, AnswerHandler answered,
+             AnswerHandler late);
+
+private slots:
+    void Response(uint response, const QVariantMap &results);
+
+private:
+    void Listen(const QString &requestPath);
+    void Tell(const PortalAnswer &answer);
+
+    AnswerHandler answered_;
+    AnswerHandler late_;
+    bool told_ = false;
+};
 
 // A property of a portal interface; invalid when no portal offers the interface or property.
 QVariant PortalProperty(QDBusConnection &bus, const QString &interface, const QString &name,

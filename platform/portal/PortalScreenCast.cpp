@@ -112,9 +112,17 @@ Opened Open(QDBusConnection &bus, const QString &restoreToken, QString &session,
         if (!restoreToken.isEmpty())
             sources.insert(QStringLiteral("restore_token"), restoreToken);
     }
-    Require(AskPortal(bus, kScreenCast, QStringLiteral("SelectSources"), {handle}, sources,
-                      QDeadlineTimer(deadline)),
-            QStringLiteral("SelectSources"));
+    const PortalAnswer selected = AskPortal(bus, kScreenCast, QStringLiteral("SelectSources"),
+                                            {handle}, sources, QDeadlineTimer(deadline));
+    // A token the portal cannot use (edited by hand, damaged, from another portal) fails the
+    // choice outright; the user is only asked again once it is gone.
+    const bool failed = selected.kind == PortalAnswer::Failed ||
+                        (selected.kind == PortalAnswer::Answered && selected.response == 2);
+    if (failed && sources.contains(QStringLiteral("restore_token")))
+        throw ERestoreTokenRejected(UserTexts::ScreenCastFailed(
+            QStringLiteral("SelectSources: ") +
+            (selected.detail.isEmpty() ? restoreToken : selected.detail)));
+    Require(selected, QStringLiteral("SelectSources"));
 
     const PortalAnswer started = AskPortal(bus, kScreenCast, QStringLiteral("Start"),
                                            {handle, QString()}, {}, QDeadlineTimer(deadline));

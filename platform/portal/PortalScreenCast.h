@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PlatformError.h"
+
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -52,6 +54,13 @@ private:
 class EScreenCastRefused : public std::runtime_error {
 public:
     EScreenCastRefused() : std::runtime_error("screen cast refused") {}
+};
+
+// The portal would not take the restore token it was given: the token is void, and a session
+// may still be had without it.
+class ERestoreTokenRejected : public EPlatformError {
+public:
+    using EPlatformError::EPlatformError;
 };
 
 // How long a ScreenCast answer may take: the first start of the portal and a dialog the user

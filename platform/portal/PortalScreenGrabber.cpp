@@ -37,13 +37,70 @@ QImage PortalScreenGrabber::Grab(const QRect &deviceRect) {
     return Screenshot(deviceRect);
 }
 
-QImage PortalScreenGrabber::Screenshot(const QRect &deviceRect) {
+void PortalScreenGrabber::PrepareGrab(std::function<void(std::exception_ptr)> ready) {
+    prepared_.reset();
+    // A stream gives frames at once.
+    if (screenCast_) {
+        ready(nullptr);
+        return;
+    }
     const QDateTime requestedAt = QDateTime::currentDateTimeUtc();
     QElapsedTimer roundTrip;
     roundTrip.start();
-    const QImage whole =
-        TakePortalPicture(TakePortalScreenshot(kPortalScreenshotDeadline), requestedAt);
+    try {
+        if (mayWriteSharedName_)
+            ClaimPictureName(kSharedPictureName);
+    } catch (...) {
+        ready(std::current_exception());
+        return;
+    }
+    preparing_ = true;
+    AskPortalScreenshot(
+        &requests_, kPortalScreenshotDeadline,
+        [this, ready = std::move(ready), requestedAt, roundTrip](const QString &file,
+                                                                 std::exception_ptr error) {
+            preparing_ = false;
+            if (!error) {
+                try {
+                    mayWriteSharedName_ = file == kSharedPictureName;
+                    prepared_ = TakePortalPicture(file, requestedAt);
+                    screenshotRoundTrip_ = std::chrono::milliseconds(roundTrip.elapsed());
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            }
+            ready(error);
+            // Only for the grab ready made: a later one reads the screen anew.
+            prepared_.reset();
+        },
+        [this](const QString &file) {
+            // The picture of a request given up on; one under way now writes the same name
+            // and removes it itself.
+            if (!preparing_)
+                ReleasePictureName(file);
+        });
+}
+
+QImage PortalScreenGrabber::Screenshot(const QRect &deviceRect) {
+    if (prepared_) {
+        const QImage whole = *std::move(prepared_);
+        prepared_.reset();
+        return Crop(whole, deviceRect);
+    }
+    const QDateTime requestedAt = QDateTime::currentDateTimeUtc();
+    QElapsedTimer roundTrip;
+    roundTrip.start();
+    if (mayWriteSharedName_)
+        ClaimPictureName(kSharedPictureName);
+    const QString file = TakePortalScreenshot(kPortalScreenshotDeadline);
+    // A portal that writes elsewhere never needs the shared name again.
+    mayWriteSharedName_ = file == kSharedPictureName;
+    const QImage whole = TakePortalPicture(file, requestedAt);
     screenshotRoundTrip_ = std::chrono::milliseconds(roundTrip.elapsed());
+    return Crop(whole, deviceRect);
+}
+
+QImage PortalScreenGrabber::Crop(const QImage &whole, const QRect &deviceRect) {
     const QSize root = rootSize_();
     const auto scale = PortalPictureScale(whole.size(), root);
     // A layout the root window does not span as the picture does (outputs left of or above
@@ -72,8 +129,20 @@ void PortalScreenGrabber::OpenScreenCast(const QString &settingsFile) {
     QString token;
     try {
         try {
-            screenCast_ = std::make_unique<ScreenCastGrabber>(
-                settingsFile.isEmpty() ? QString() : ReadScreenCastRestoreToken(settingsFile));
+            const QString kept =
+                settingsFile.isEmpty() ? QString() : ReadScreenCastRestoreToken(settingsFile);
+            try {
+                screenCast_ = std::make_unique<ScreenCastGrabber>(kept);
+            } catch (const ERestoreTokenRejected &) {
+                // Kept, it would fail every later run the same way: a session without it gives
+                // a new one (kept below), and a failed one leaves none.
+                try {
+                    screenCast_ = std::make_unique<ScreenCastGrabber>(QString());
+                } catch (...) {
+                    KeepScreenCastRestoreToken(settingsFile, QString());
+                    throw;
+                }
+            }
             token = screenCast_->RestoreToken();
         } catch (const EScreenCastRefused &) {
             // A remembered permission that was refused is void; the next run asks again.

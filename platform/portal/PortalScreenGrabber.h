@@ -2,6 +2,7 @@
 
 #include "platform/ScreenGrabber.h"
 
+#include <QObject>
 #include <QSize>
 #include <functional>
 #include <memory>
@@ -30,11 +31,13 @@ public:
     void RunStarted(std::chrono::milliseconds interval, const QString &settingsFile) override;
     void RunEnded() override;
     std::optional<std::chrono::milliseconds> RunFallsBehind() const override;
+    void PrepareGrab(std::function<void(std::exception_ptr)> ready) override;
 
     ~PortalScreenGrabber() override;
 
 private:
     QImage Screenshot(const QRect &deviceRect);
+    QImage Crop(const QImage &whole, const QRect &deviceRect);
     void OpenScreenCast(const QString &settingsFile);
     void FallBack(const QString &reason);
 
@@ -47,4 +50,12 @@ private:
     std::optional<std::chrono::milliseconds> runInterval_;
     bool lastGrabScreenshot_ = false;
     bool fallbackTold_ = false;
+    // Until a portal answers with a file of its own choice, it may be the one that writes
+    // every screenshot to a name in the shared temporary folder.
+    bool mayWriteSharedName_ = true;
+    // The whole layout asked for by PrepareGrab, for the grab its ready makes.
+    std::optional<QImage> prepared_;
+    bool preparing_ = false;
+    // Owns the requests under way (one, or one whose deadline passed and may still answer).
+    QObject requests_;
 };

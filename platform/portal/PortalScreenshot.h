@@ -2,6 +2,10 @@
 
 #include <QString>
 #include <chrono>
+#include <exception>
+#include <functional>
+
+class QObject;
 
 // The desktop portal's Screenshot interface (org.freedesktop.portal.Screenshot) on the session
 // bus: the way a program of a Wayland session is given the screen's pixels.
@@ -16,6 +20,14 @@ bool PortalScreenshotAvailable();
 // at most deadline. Raises EScreenUnreadable when no portal offers Screenshot, EPlatformError
 // when the request was refused, failed or had no answer in time.
 QString TakePortalScreenshot(std::chrono::milliseconds deadline);
+
+// The same screenshot asked from the user interface's thread without waiting: answered is
+// called from its event loop with the file's name, or with the error TakePortalScreenshot would
+// raise. late gets the file of an answer that came after the deadline. The request belongs to
+// parent.
+void AskPortalScreenshot(QObject *parent, std::chrono::milliseconds deadline,
+                         std::function<void(const QString &, std::exception_ptr)> answered,
+                         std::function<void(const QString &)> late);
 
 // Long enough for the portal's first start and a permission dialog answered by the user.
 inline constexpr std::chrono::milliseconds kPortalScreenshotDeadline{30000};

@@ -37,6 +37,13 @@ std::optional<std::chrono::milliseconds> SessionScreenGrabber::RunFallsBehind() 
     return portal_->RunFallsBehind();
 }
 
+void SessionScreenGrabber::PrepareGrab(std::function<void(std::exception_ptr)> ready) {
+    if (UnderXWayland())
+        portal_->PrepareGrab(std::move(ready));
+    else
+        ready(nullptr);
+}
+
 bool SessionScreenGrabber::UnderXWayland() {
     if (!connection_ || connection_->IsBroken()) {
         connection_ = XcbConnection::Open();

@@ -21,6 +21,7 @@ public:
     void RunStarted(std::chrono::milliseconds interval, const QString &settingsFile) override;
     void RunEnded() override;
     std::optional<std::chrono::milliseconds> RunFallsBehind() const override;
+    void PrepareGrab(std::function<void(std::exception_ptr)> ready) override;
 
 private:
     bool UnderXWayland();

@@ -5,6 +5,7 @@ does, it says so and never saves the black pictures XWayland gives."""
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -12,7 +13,8 @@ import unittest
 
 from PIL import Image
 
-from harness import FRAME_INSET, STRIP_HEIGHT, as_runner, make_busy_picture, max_difference, wait_for
+from harness import (FRAME_INSET, STRIP_HEIGHT, as_runner, give_to_runner, make_busy_picture, max_difference,
+                     runner_ids, wait_for)
 from sway_session import BUILD, DMABUF_HINT, SCREEN, SwaySession
 
 # What the program says on the error output when a run cannot have the screen cast.
@@ -403,6 +405,197 @@ class WithScreenCast(PortalSession):
                 wait_for(lambda: self.sway.root_size() == size, what="the root to follow the turn")
                 pictures, beneath, _ = self.run_while_the_desktop_changes((101, 301, 300, 200), count=6)
                 self.assert_each_is_one_of(pictures, beneath)
+
+    def test_a_restore_token_the_portal_rejects_is_replaced_and_the_run_still_streams(self):
+        # A token edited by hand: the portal refuses the whole request with it.
+        proc, shots = self.start_program("AutoSaveIntarval=200\nAutoSavePeriod=1\nNotSaveSimilarImage=0\n"
+                                         "[Wayland]\nScreenCastRestoreToken=not-a-token\n")
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        wait_for(lambda: self.settled(frame), what="the frame to settle")
+        self.click_button(frame, 5)
+        wait_for(lambda: self.sway.cast_streams() == 1, timeout=30, what="the portal's stream")
+        wait_for(lambda: self.pictures(shots), timeout=30, what="a tick saved")
+        self.click_button(frame, 5)
+        wait_for(lambda: self.sway.cast_streams() == 0, timeout=30, what="the stream to end")
+        with open(self.ini) as ini:
+            token = re.search(r"^ScreenCastRestoreToken=(.*)$", ini.read(), re.M)
+        self.assertTrue(token and token.group(1) and token.group(1) != "not-a-token", token)
+        with open(self.log, encoding="utf-8") as log:
+            self.assertNotIn(FALLBACK_NOTICE, log.read())
+
+
+# The one name the wlroots portal writes every screenshot to, in the folder all users share.
+SHARED_PICTURE = "/tmp/out.png"
+
+
+def remove_shared_picture():
+    if os.path.islink(SHARED_PICTURE) or os.path.isfile(SHARED_PICTURE):
+        os.unlink(SHARED_PICTURE)
+    elif os.path.isdir(SHARED_PICTURE):
+        shutil.rmtree(SHARED_PICTURE)
+
+
+# Another local user reading the shared name as fast as it can until told to stop; prints how
+# often the name was there and how often it gave a non-empty file.
+SNOOPER = """
+import os, signal, sys
+seen = copied = 0
+stop = []
+signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
+while not stop:
+    try:
+        with open(sys.argv[1], "rb") as f:
+            copied += len(f.read()) > 0
+        seen += 1
+    except PermissionError:
+        seen += 1
+    except OSError:
+        pass
+print(seen, copied)
+"""
+
+
+class SharedPictureName(PortalSession):
+    """The wlroots portal's screenshooter writes the whole layout to /tmp/out.png, with the mode of
+    whatever file is there or 0644; the program must keep that name its own."""
+
+    def setUp(self):
+        super().setUp()
+        remove_shared_picture()
+        self.addCleanup(remove_shared_picture)
+
+    def capture(self):
+        target = os.path.join(self.folder(), "grab.png")
+        return target, self.sway.run([self.capture_once, "--rect", "0,0,64,64", "--format", "png", target])
+
+    def test_another_user_never_reads_the_screen_there(self):
+        # A user other than the program's and root (who reads anything).
+        other = next(uid for uid in (1, 2, 3) if uid != runner_ids()[0])
+        snooper = subprocess.Popen(["setpriv", f"--reuid={other}", f"--regid={other}", "--clear-groups",
+                                    "/usr/bin/python3", "-c", SNOOPER, SHARED_PICTURE], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (snooper.kill(), snooper.wait()))
+        for _ in range(5):
+            target, result = self.capture()
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertTrue(os.path.getsize(target) > 0)
+        snooper.terminate()
+        seen, copied = map(int, snooper.communicate(timeout=30)[0].split())
+        # The name was there while captures ran (the snooper could have read it), never readable.
+        self.assertGreater(seen, 0)
+        self.assertEqual(copied, 0)
+        self.assertFalse(os.path.lexists(SHARED_PICTURE))
+
+    def test_an_entry_of_another_user_or_a_link_is_refused_and_left_as_it_was(self):
+        notes = os.path.join(self.folder(), "notes.txt")
+        with open(notes, "w") as f:
+            f.write("the user's notes")
+        give_to_runner(notes)
+
+        def plain_file(mode):
+            def plant():
+                open(SHARED_PICTURE, "w").close()
+                os.chmod(SHARED_PICTURE, mode)
+            return plant
+        cases = [("a file anyone may write", plain_file(0o666), "root"),
+                 ("a file others may read", plain_file(0o644), "root"),
+                 ("a folder", lambda: os.mkdir(SHARED_PICTURE), "root"),
+                 ("a link to the user's file", lambda: os.symlink(notes, SHARED_PICTURE), "root"),
+                 ("a second name of the user's file", lambda: os.link(notes, SHARED_PICTURE), "nobody")]
+        for name, plant, owner in cases:
+            with self.subTest(name):
+                remove_shared_picture()
+                plant()
+                target, result = self.capture()
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(SHARED_PICTURE, result.stderr)
+                self.assertIn(owner, result.stderr)
+                self.assertFalse(os.path.exists(target))
+                if os.path.isfile(SHARED_PICTURE) and not os.path.samefile(SHARED_PICTURE, notes):
+                    self.assertEqual(os.path.getsize(SHARED_PICTURE), 0)
+        with open(notes) as f:
+            self.assertEqual(f.read(), "the user's notes")
+
+
+class SlowPortal(PortalSession):
+    """The wlroots portal with a screenshooter that takes its time (a slow machine, a large layout,
+    a busy compositor), as long as the file slow-grim-delay says."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        tools = os.path.join(cls.dir, "slow-tools")
+        os.mkdir(tools)
+        os.chmod(tools, 0o777)
+        cls.delay_file = os.path.join(tools, "delay")
+        cls.written = os.path.join(tools, "written")
+        cls.set_delay(0)
+        grim = os.path.join(tools, "grim")
+        with open(grim, "w") as f:
+            f.write(f'#!/bin/sh\nsleep "$(cat {cls.delay_file})"\n/usr/bin/grim "$@"\ns=$?\n: > {cls.written}\nexit $s\n')
+        os.chmod(grim, 0o755)
+        # Started before anything asks the portal, so that the bus does not start one without it.
+        env = dict(cls.sway.session_env(), PATH=f"{tools}:/usr/bin:/bin")
+        cls.backend = subprocess.Popen(as_runner(["/usr/libexec/xdg-desktop-portal-wlr", "-r"], env),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: "org.freedesktop.impl.portal.desktop.wlr" in cls.sway.bus_names(), timeout=30,
+                 what="the wlroots portal on the bus")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.backend.kill()
+        cls.backend.wait()
+        super().tearDownClass()
+
+    @classmethod
+    def set_delay(cls, seconds):
+        if os.path.exists(cls.written):
+            os.unlink(cls.written)
+        with open(cls.delay_file, "w") as f:
+            f.write(str(seconds))
+        os.chmod(cls.delay_file, 0o644)
+
+    def setUp(self):
+        self.set_delay(0)
+        super().setUp()
+        remove_shared_picture()
+        self.addCleanup(remove_shared_picture)
+        self.addCleanup(self.set_delay, 0)
+
+    def command(self, *arguments):
+        return self.sway.run([self.ini[:-len(".ini")], *arguments])
+
+    def test_the_frame_answers_while_the_portal_works_and_presses_meanwhile_are_dropped(self):
+        proc, shots = self.start_program()
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        wait_for(lambda: self.settled(frame), what="the frame to settle")
+        self.set_delay(6)
+        self.click_button(frame, 1)
+        # Another command is answered at once, before the capture is saved.
+        wait_for(lambda: os.path.lexists(SHARED_PICTURE), timeout=30, what="the screenshot asked for")
+        self.assertEqual(self.command("--show").returncode, 0)
+        self.assertEqual(self.pictures(shots), [])
+        for _ in range(3):
+            self.click_button(frame, 1)
+        self.assertEqual(self.pictures(shots), [])
+        wait_for(lambda: self.pictures(shots), timeout=30, what="the capture saved")
+        # Only to give replayed presses their time (each would take the delay): a slow machine
+        # makes this check weaker, never wrong.
+        time.sleep(8)
+        self.assertEqual(len(self.pictures(shots)), 1)
+        self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
+
+    def test_a_portal_slower_than_the_deadline_fails_the_command_with_its_reason_and_leaves_nothing(self):
+        proc, shots = self.start_program()
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        wait_for(lambda: self.settled(frame), what="the frame to settle")
+        self.set_delay(34)
+        result = self.command("--capture")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("時間内", result.stderr)
+        # The answer that comes after the program gave up leaves no screen at the shared name.
+        wait_for(lambda: os.path.exists(self.written), timeout=30, what="the screenshooter to finish")
+        wait_for(lambda: not os.path.lexists(SHARED_PICTURE), timeout=30, what="the late picture removed")
+        self.assertEqual(self.pictures(shots), [])
 
 
 if __name__ == "__main__":

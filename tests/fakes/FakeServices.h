@@ -96,6 +96,15 @@ public:
     // What RunFallsBehind answers.
     std::optional<std::chrono::milliseconds> fallsBehind;
     std::optional<std::chrono::milliseconds> RunFallsBehind() const override { return fallsBehind; }
+    // Set to hold PrepareGrab's ready back, as a portal's screenshot does: the test calls it
+    // when the screen "arrives". Unset, ready is called at once.
+    std::function<void(std::function<void(std::exception_ptr)>)> onPrepare;
+    void PrepareGrab(std::function<void(std::exception_ptr)> ready) override {
+        if (onPrepare)
+            onPrepare(std::move(ready));
+        else
+            ready(nullptr);
+    }
 };
 
 // A chain with viewers of the test's own; records what the frame asks of it.
