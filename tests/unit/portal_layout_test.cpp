@@ -1,20 +1,12 @@
 // How the compositor's description of its outputs places a screen cast's streams in the layout
 // and sets the scale a part of the portal's picture is kept at.
 #include "platform/portal/PortalCrop.h"
+#include "support/DistinctPicture.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Every pixel differs from its neighbours, so a shifted or scaled crop cannot match.
-QImage DistinctPicture(QSize size) {
-    QImage picture(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            picture.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x * y) % 256));
-    return picture;
-}
 
 // A layout of a 1280×720 output at scale 1 beside one of the same mode at scale 2.
 const WaylandOutput kPlain{{0, 0, 1280, 720}, {1280, 720}, 0};

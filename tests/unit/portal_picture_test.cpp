@@ -4,6 +4,7 @@
 #include "platform/portal/PortalCrop.h"
 #include "platform/portal/PortalPictureFile.h"
 #include "platform/qt/PictureDecoder.h"
+#include "support/DistinctPicture.h"
 #include "support/QtPrinters.h"
 
 #include <QBuffer>
@@ -17,15 +18,6 @@
 #include <utime.h>
 
 namespace {
-
-// Every pixel differs from its neighbours, so a shifted or scaled crop cannot match.
-QImage DistinctPicture(QSize size) {
-    QImage picture(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            picture.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x * y) % 256));
-    return picture;
-}
 
 struct ScaleCase {
     QSize picture, root;
