@@ -2,6 +2,7 @@
 
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
+#include "platform/qt/DecoderChatterMuted.h"
 #include "platform/qt/PictureCutShort.h"
 
 #include <QBuffer>
@@ -36,6 +37,9 @@ QImage DecodePicture(const QByteArray &bytes, const QString &mimeType) {
 }
 
 QImage DecodePictureBytes(const QByteArray &bytes) {
+    // A picture that cannot be read is reported by the caller; the decoders' own English lines
+    // would only come before that report.
+    const DecoderChatterMuted muted;
     QByteArray data = bytes; // shared, not copied: the buffer only reads
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
