@@ -4,9 +4,11 @@ import os
 import random
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
+import zlib
 
 from PIL import Image, ImageChops
 
@@ -135,11 +137,17 @@ class PdfExportTest(unittest.TestCase):
             middle = len(data) // 2
             return data[:middle] + b"\xff\xc4\xff\xff" + bytes(60) + data[middle + 64:]
 
+        def claiming_huge_size(png):
+            header = png[12:16] + struct.pack(">II", 30000, 30000) + png[24:29]
+            return png[:12] + header + struct.pack(">I", zlib.crc32(header)) + png[33:]
+
         cut = "画像のデータが途中で終わっています。"
         broken = "画像のデータを読み取れません (データが壊れています)。"
         for name, damage, reason in (("a.jpg", damaged, broken),
                                      ("a.png", damaged, broken),
-                                     ("a.jpg", lambda data: data[: len(data) * 2 // 3], cut)):
+                                     ("a.jpg", lambda data: data[: len(data) * 2 // 3], cut),
+                                     ("a.png", claiming_huge_size,
+                                      "画像が大きすぎます (30000 × 30000 ピクセル)。")):
             with self.subTest(name=name, reason=reason):
                 folder = tempfile.mkdtemp(dir=self.root)
                 path = os.path.join(folder, name)
