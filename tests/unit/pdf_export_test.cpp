@@ -1,6 +1,7 @@
 #include "capture/RunRecord.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
+#include "export/JpegOrientation.h"
 #include "export/PdfExportAction.h"
 #include "export/PdfWriter.h"
 #include "export/PicturesToPdf.h"
@@ -216,17 +217,63 @@ TEST(PicturesToPdf, JpegClaimingAHugeSizeIsRefusedFromItsHeader) {
         << ExportFailure(folder).toStdString();
 }
 
-// A JPEG file with an Exif block recording orientation, as cameras write them.
-QByteArray WithExifOrientation(const QByteArray &jpeg, quint16 orientation) {
-    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);
-    const char entry[] = {0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, char(orientation),
-                          0, 0, 0,    0,    0, 0};
-    tiff += QByteArray(entry, sizeof entry);
+QByteArray WithExifBlock(const QByteArray &jpeg, const QByteArray &tiff) {
     const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
     QByteArray segment("\xff\xe1");
     segment += char((body.size() + 2) >> 8);
     segment += char((body.size() + 2) & 0xff);
     return jpeg.left(2) + segment + body + jpeg.mid(2);
+}
+
+// The big-endian TIFF data of an Exif block whose one entry records orientation.
+QByteArray ExifOrientationBlock(quint16 orientation) {
+    const char tiff[] = {'M',  'M',  0, 0x2a, 0, 0, 0, 8, // header, directory at 8
+                         0,    1,                         // one entry
+                         0x01, 0x12, 0, 3,    0, 0, 0, 1, 0, char(orientation), 0, 0, // a short
+                         0,    0,    0, 0}; // no next directory
+    return QByteArray(tiff, sizeof tiff);
+}
+
+// A JPEG file with an Exif block recording orientation, as cameras write them.
+QByteArray WithExifOrientation(const QByteArray &jpeg, quint16 orientation) {
+    return WithExifBlock(jpeg, ExifOrientationBlock(orientation));
+}
+
+// The Exif block comes from files of unknown origin: whatever it holds, reading it stays inside
+// it, and anything malformed leaves the picture upright.
+TEST(JpegOrientationTest, ReadsEitherByteOrderAndTakesMalformedBlocksAsUpright) {
+    const QByteArray jpeg = JpegOf(Picture(8, 8, 1));
+    const char littleEndian[] = {'I', 'I', 0x2a, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3,
+                                 0,   1,   0,    0, 0, 8, 0, 0, 0, 0, 0,    0,    0};
+    const QByteArray six = ExifOrientationBlock(6);
+    QByteArray longType = six;
+    longType[13] = 4; // a long, not a short
+    QByteArray manyEntries = six;
+    manyEntries[9] = char(0xff);
+    manyEntries[11] = 0; // another tag: the search goes on past the block's end
+    QByteArray farDirectory = six;
+    farDirectory[7] = char(0xf0);
+    const struct {
+        const char *name;
+        QByteArray file;
+        int degrees;
+    } cases[] = {
+        {"no exif", jpeg, 0},
+        {"little-endian, turned a quarter anticlockwise",
+         WithExifBlock(jpeg, QByteArray(littleEndian, sizeof littleEndian)), 270},
+        {"value out of range", WithExifOrientation(jpeg, 9), 0},
+        {"value zero", WithExifOrientation(jpeg, 0), 0},
+        {"wrong type", WithExifBlock(jpeg, longType), 0},
+        {"more entries than the block holds", WithExifBlock(jpeg, manyEntries), 0},
+        {"directory outside the block", WithExifBlock(jpeg, farDirectory), 0},
+        {"block cut inside its header", WithExifBlock(jpeg, six.left(6)), 0},
+        {"segment longer than the file", WithExifOrientation(jpeg, 6).left(30), 0},
+    };
+    for (const auto &c : cases) {
+        const JpegOrientation orientation = JpegOrientationOf(c.file);
+        EXPECT_EQ(orientation.clockwiseDegrees, c.degrees) << c.name;
+        EXPECT_FALSE(orientation.mirrored) << c.name;
+    }
 }
 
 // Each of the eight orientations is shown as the toolkit's own reader shows the file turned
