@@ -4,6 +4,7 @@
 #include "capture/XrgbPixels.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
+#include "export/JpegOrientation.h"
 #include "platform/qt/PictureCutShort.h"
 #include "platform/qt/PictureDecoder.h"
 
@@ -43,6 +44,9 @@ PdfPicture JpegPicture(const QByteArray &bytes) {
                             &colourSpace) != 0 ||
         width <= 0 || height <= 0)
         throw EPlatformError(UserTexts::PictureDataInvalid());
+    // The header's size alone decides: a few hundred bytes may claim a picture of gigabytes.
+    if (PictureTooLargeToHold(width, height))
+        throw EPlatformError(UserTexts::PictureTooLarge(width, height));
     const bool cmyk = colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK;
     const bool grey = colourSpace == TJCS_GRAY;
     // Decoded once, whole, so that a page never shows what a damaged file would: any warning
@@ -65,6 +69,9 @@ PdfPicture JpegPicture(const QByteArray &bytes) {
                                    : "/ColorSpace /DeviceRGB";
     picture.image.entries += " /BitsPerComponent 8 /Filter /DCTDecode";
     picture.image.segments.push_back(bytes);
+    const JpegOrientation orientation = JpegOrientationOf(bytes);
+    picture.mirrored = orientation.mirrored;
+    picture.clockwiseDegrees = orientation.clockwiseDegrees;
     return picture;
 }
 

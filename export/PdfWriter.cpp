@@ -132,13 +132,18 @@ void PdfWriter::AddPage(const PdfPicture &picture) {
     WriteStream(image, imageDictionary, picture.image.segments);
 
     const int content = NewObject();
-    WriteStream(content, {}, {"q\n" + width + " 0 0 " + height + " 0 0 cm\n/Im0 Do\nQ"});
+    // The image fills the unit square; a mirrored one is drawn from the right edge leftwards.
+    const QByteArray placement = picture.mirrored ? '-' + width + " 0 0 " + height + ' ' + width
+                                                  : width + " 0 0 " + height + " 0";
+    WriteStream(content, {}, {"q\n" + placement + " 0 cm\n/Im0 Do\nQ"});
 
+    const QByteArray turn =
+        picture.clockwiseDegrees ? " /Rotate " + Number(picture.clockwiseDegrees) : QByteArray();
     const int page = NewObject();
     BeginObject(page);
     Put("<< /Type /Page /Parent " + Reference(kPageTreeObject) + " /MediaBox [0 0 " + width + ' ' +
-        height + "] /Resources << /XObject << /Im0 " + Reference(image) + " >> >> /Contents " +
-        Reference(content) + " >>\nendobj\n");
+        height + ']' + turn + " /Resources << /XObject << /Im0 " + Reference(image) +
+        " >> >> /Contents " + Reference(content) + " >>\nendobj\n");
     pageObjects_.push_back(page);
 }
 

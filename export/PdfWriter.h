@@ -18,12 +18,15 @@ struct PdfImageStream {
 
 // A page showing one picture over its whole area, one pixel to one point (1/72 inch), so the
 // page keeps the picture's pixel size and a reader drawing at 72 dpi or any multiple of it hits
-// the pixel grid exactly.
+// the pixel grid exactly. A picture stored turned or mirrored (a camera's JPEG) is shown upright
+// by turning the page and mirroring the drawing, so its data stays as stored.
 struct PdfPicture {
     int width = 0;
     int height = 0;
     PdfImageStream image;
     std::optional<PdfImageStream> alpha; // an 8-bit soft mask of the same size
+    bool mirrored = false;               // drawn flipped left to right
+    int clockwiseDegrees = 0; // the page's turn when shown, after any mirroring: 0, 90, 180, 270
 };
 
 // Writes a PDF document page by page straight to a device: each page's objects go out as soon

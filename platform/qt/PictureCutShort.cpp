@@ -59,11 +59,15 @@ bool PngCutShort(const QByteArray &bytes) {
     return true;
 }
 
-// A JPEG file is whole once its end-of-image marker has come. Markers are walked segment by
-// segment; inside entropy-coded data a 0xFF byte is followed by 0x00 or a restart marker unless
-// a marker begins there.
-bool JpegCutShort(const QByteArray &bytes) {
-    constexpr quint8 kMarker = 0xFF, kStartOfImage = 0xD8, kEndOfImage = 0xD9, kStartOfScan = 0xDA;
+constexpr quint8 kJpegMarker = 0xFF, kJpegEndOfImage = 0xD9;
+
+// True when the markers of a JPEG file, walked segment by segment, run out before its
+// end-of-image marker; firstScan is set where the first scan's marker was met. Inside
+// entropy-coded data a 0xFF byte is followed by 0x00 or a restart marker unless a marker begins
+// there.
+bool JpegMarkersRunOut(const QByteArray &bytes, qsizetype &firstScan) {
+    constexpr quint8 kMarker = kJpegMarker, kStartOfImage = 0xD8, kEndOfImage = kJpegEndOfImage,
+                     kStartOfScan = 0xDA;
     if (bytes.size() < 2 || ByteAt(bytes, 0) != kMarker || ByteAt(bytes, 1) != kStartOfImage)
         return false;
     qsizetype at = 2;
@@ -86,6 +90,8 @@ bool JpegCutShort(const QByteArray &bytes) {
         if (at + 4 > size)
             return true;
         const qsizetype length = qFromBigEndian<quint16>(bytes.constData() + at + 2);
+        if (marker == kStartOfScan && firstScan < 0)
+            firstScan = at;
         at += 2 + length;
         if (marker != kStartOfScan)
             continue;
@@ -100,6 +106,17 @@ bool JpegCutShort(const QByteArray &bytes) {
         }
     }
     return true;
+}
+
+// A JPEG file is whole once its end-of-image marker has come. Damaged coded data can look like a
+// marker whose length runs past the end; a file cut short has no end-of-image marker after its
+// first scan (coded data never holds one), so one that has it is damaged, not cut.
+bool JpegCutShort(const QByteArray &bytes) {
+    qsizetype firstScan = -1;
+    if (!JpegMarkersRunOut(bytes, firstScan))
+        return false;
+    const char endOfImage[] = {char(kJpegMarker), char(kJpegEndOfImage)};
+    return firstScan < 0 || bytes.indexOf(QByteArrayView(endOfImage, 2), firstScan) < 0;
 }
 
 // A GIF file's first picture is whole once its data blocks end with the empty block.

@@ -2,6 +2,7 @@
 
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
+#include "platform/qt/DecoderChatterMuted.h"
 #include "platform/qt/PictureCutShort.h"
 
 #include <QBuffer>
@@ -14,16 +15,14 @@ namespace {
 // pixel still fits, a file that claims 100000 x 100000 does not.
 constexpr int kAllocationLimitMegabytes = 1100;
 
-// True when a picture of this size cannot be held within the allocation limit, at 4 bytes a pixel
-// (the pictures are written at that depth).
-bool TooLargeToHold(const QSize &size) {
-    if (!size.isValid())
+} // namespace
+
+bool PictureTooLargeToHold(int width, int height) {
+    if (width <= 0 || height <= 0)
         return false;
-    const qint64 bytes = qint64(size.width()) * size.height() * 4;
+    const qint64 bytes = qint64(width) * height * 4;
     return bytes > (qint64(kAllocationLimitMegabytes) << 20);
 }
-
-} // namespace
 
 void InstallPictureAllocationLimit() {
     QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
@@ -38,6 +37,9 @@ QImage DecodePicture(const QByteArray &bytes, const QString &mimeType) {
 }
 
 QImage DecodePictureBytes(const QByteArray &bytes) {
+    // A picture that cannot be read is reported by the caller; the decoders' own English lines
+    // would only come before that report.
+    const DecoderChatterMuted muted;
     QByteArray data = bytes; // shared, not copied: the buffer only reads
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
@@ -57,7 +59,7 @@ QImage DecodePictureBytes(const QByteArray &bytes) {
             picture.fill(0);
     }
     if (!reader.read(&picture) || picture.isNull()) {
-        if (TooLargeToHold(claimed))
+        if (claimed.isValid() && PictureTooLargeToHold(claimed.width(), claimed.height()))
             throw EPlatformError(UserTexts::PictureTooLarge(claimed.width(), claimed.height()));
         // Qt's own error strings are English; the reader's kind of error is told in Japanese.
         throw EPlatformError(reader.error() == QImageReader::UnsupportedFormatError

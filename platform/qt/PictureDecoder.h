@@ -9,6 +9,11 @@
 // is read or refused alike whichever path decodes it and whatever was decoded before.
 void InstallPictureAllocationLimit();
 
+// True when a picture of this size cannot be held within that bound at 4 bytes a pixel (the
+// pictures are written at that depth). For decoders outside the toolkit, asked before they
+// allocate, so that every format is refused at the same size.
+bool PictureTooLargeToHold(int width, int height);
+
 // Decodes the bytes of a picture that another program offered, whatever they hold. Raises
 // EPlatformError naming mimeType when they cannot be read whole: malformed, cut short, or too
 // large to hold in memory. No pixel of the result comes from anywhere but the bytes.

@@ -4,9 +4,11 @@ import os
 import random
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
+import zlib
 
 from PIL import Image, ImageChops
 
@@ -128,6 +130,37 @@ class PdfExportTest(unittest.TestCase):
         self.assertEqual(again.stdout.strip(), folder + "_1.pdf")
         with open(pdf, "rb") as first:
             self.assertEqual(first.read(), first_bytes)
+
+    def test_damaged_pictures_are_told_apart_from_cut_ones_in_japanese_only(self):
+        def damaged(data):
+            # Bytes in the middle of the coded data that read as a marker with a long segment.
+            middle = len(data) // 2
+            return data[:middle] + b"\xff\xc4\xff\xff" + bytes(60) + data[middle + 64:]
+
+        def claiming_huge_size(png):
+            header = png[12:16] + struct.pack(">II", 30000, 30000) + png[24:29]
+            return png[:12] + header + struct.pack(">I", zlib.crc32(header)) + png[33:]
+
+        cut = "画像のデータが途中で終わっています。"
+        broken = "画像のデータを読み取れません (データが壊れています)。"
+        for name, damage, reason in (("a.jpg", damaged, broken),
+                                     ("a.png", damaged, broken),
+                                     ("a.jpg", lambda data: data[: len(data) * 2 // 3], cut),
+                                     ("a.png", claiming_huge_size,
+                                      "画像が大きすぎます (30000 × 30000 ピクセル)。")):
+            with self.subTest(name=name, reason=reason):
+                folder = tempfile.mkdtemp(dir=self.root)
+                path = os.path.join(folder, name)
+                noisy_picture(240, 160, 7).save(path)
+                with open(path, "rb") as whole:
+                    data = whole.read()
+                with open(path, "wb") as out:
+                    out.write(damage(data))
+                result = tessora_pdf(folder)
+                self.assertEqual(result.returncode, 1)
+                # The program's own report, and no library's English lines before it.
+                self.assertEqual(result.stderr.splitlines(),
+                                 [f"画像 {path} を読み込めません: {reason}", "PDF は作成していません。"])
 
     def assert_nothing_written(self, folder):
         left = [n for n in os.listdir(folder) if n.endswith(".pdf") or n.startswith(".tessora-")]

@@ -1,16 +1,20 @@
 #include "capture/RunRecord.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
+#include "export/JpegOrientation.h"
 #include "export/PdfExportAction.h"
 #include "export/PdfWriter.h"
 #include "export/PicturesToPdf.h"
 #include "fakes/FakeServices.h"
 #include "support/FolderHelpers.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,6 +176,148 @@ TEST(PicturesToPdf, TransparencyIsKeptAsASoftMask) {
     QDir().mkpath(folder);
     Picture(5, 5, 1).convertToFormat(QImage::Format_ARGB32).save(folder + QStringLiteral("/b.png"));
     EXPECT_FALSE(Contents(ExportPicturesToPdf(folder).path).contains("/SMask"));
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray JpegOf(const QImage &picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG", 100);
+    return bytes;
+}
+
+// The message a failed export gives, empty when it succeeds.
+QString ExportFailure(const QString &folder) {
+    try {
+        ExportPicturesToPdf(folder);
+    } catch (const EPlatformError &error) {
+        return error.Message();
+    }
+    return {};
+}
+
+TEST(PicturesToPdf, JpegClaimingAHugeSizeIsRefusedFromItsHeader) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("run"));
+    QDir().mkpath(folder);
+    // A few hundred bytes whose frame header claims 30000 x 30000 (3.6 GB at 4 bytes a pixel).
+    QByteArray jpeg = JpegOf(Picture(16, 16, 3));
+    const qsizetype frame = jpeg.indexOf("\xff\xc0");
+    ASSERT_GT(frame, 0);
+    qToBigEndian<quint16>(30000, jpeg.data() + frame + 5);
+    qToBigEndian<quint16>(30000, jpeg.data() + frame + 7);
+    WriteFile(folder + QStringLiteral("/a.jpg"), jpeg);
+    EXPECT_TRUE(ExportFailure(folder).contains(UserTexts::PictureTooLarge(30000, 30000)))
+        << ExportFailure(folder).toStdString();
+}
+
+QByteArray WithExifBlock(const QByteArray &jpeg, const QByteArray &tiff) {
+    const QByteArray body = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xff\xe1");
+    segment += char((body.size() + 2) >> 8);
+    segment += char((body.size() + 2) & 0xff);
+    return jpeg.left(2) + segment + body + jpeg.mid(2);
+}
+
+// The big-endian TIFF data of an Exif block whose one entry records orientation.
+QByteArray ExifOrientationBlock(quint16 orientation) {
+    const char tiff[] = {'M',  'M',  0, 0x2a, 0, 0, 0, 8, // header, directory at 8
+                         0,    1,                         // one entry
+                         0x01, 0x12, 0, 3,    0, 0, 0, 1, 0, char(orientation), 0, 0, // a short
+                         0,    0,    0, 0}; // no next directory
+    return QByteArray(tiff, sizeof tiff);
+}
+
+// A JPEG file with an Exif block recording orientation, as cameras write them.
+QByteArray WithExifOrientation(const QByteArray &jpeg, quint16 orientation) {
+    return WithExifBlock(jpeg, ExifOrientationBlock(orientation));
+}
+
+// The Exif block comes from files of unknown origin: whatever it holds, reading it stays inside
+// it, and anything malformed leaves the picture upright.
+TEST(JpegOrientationTest, ReadsEitherByteOrderAndTakesMalformedBlocksAsUpright) {
+    const QByteArray jpeg = JpegOf(Picture(8, 8, 1));
+    const char littleEndian[] = {'I', 'I', 0x2a, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3,
+                                 0,   1,   0,    0, 0, 8, 0, 0, 0, 0, 0,    0,    0};
+    const QByteArray six = ExifOrientationBlock(6);
+    QByteArray longType = six;
+    longType[13] = 4; // a long, not a short
+    QByteArray manyEntries = six;
+    manyEntries[9] = char(0xff);
+    manyEntries[11] = 0; // another tag: the search goes on past the block's end
+    QByteArray farDirectory = six;
+    farDirectory[7] = char(0xf0);
+    const struct {
+        const char *name;
+        QByteArray file;
+        int degrees;
+    } cases[] = {
+        {"no exif", jpeg, 0},
+        {"little-endian, turned a quarter anticlockwise",
+         WithExifBlock(jpeg, QByteArray(littleEndian, sizeof littleEndian)), 270},
+        {"value out of range", WithExifOrientation(jpeg, 9), 0},
+        {"value zero", WithExifOrientation(jpeg, 0), 0},
+        {"wrong type", WithExifBlock(jpeg, longType), 0},
+        {"more entries than the block holds", WithExifBlock(jpeg, manyEntries), 0},
+        {"directory outside the block", WithExifBlock(jpeg, farDirectory), 0},
+        {"block cut inside its header", WithExifBlock(jpeg, six.left(6)), 0},
+        {"segment longer than the file", WithExifOrientation(jpeg, 6).left(30), 0},
+    };
+    for (const auto &c : cases) {
+        const JpegOrientation orientation = JpegOrientationOf(c.file);
+        EXPECT_EQ(orientation.clockwiseDegrees, c.degrees) << c.name;
+        EXPECT_FALSE(orientation.mirrored) << c.name;
+    }
+}
+
+// Each of the eight orientations is shown as the toolkit's own reader shows the file turned
+// upright, and the file's bytes are embedded unchanged.
+TEST(PicturesToPdf, JpegIsShownUprightAsItsExifOrientationSays) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("run"));
+    QDir().mkpath(folder);
+    // Four flat quadrants of distinct colours, 32 x 24, so every turn and mirror tells apart.
+    QImage quadrants(32, 24, QImage::Format_RGB32);
+    const QRgb colours[] = {qRgb(220, 20, 20), qRgb(20, 200, 20), qRgb(20, 20, 220),
+                            qRgb(230, 230, 40)};
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x)
+            quadrants.setPixel(x, y, colours[(y >= 12) * 2 + (x >= 16)]);
+    const QByteArray plain = JpegOf(quadrants);
+    std::vector<QByteArray> files;
+    for (quint16 orientation = 1; orientation <= 8; ++orientation) {
+        files.push_back(WithExifOrientation(plain, orientation));
+        WriteFile(folder + QStringLiteral("/%1.jpg").arg(orientation), files.back());
+    }
+    const QString pdf = ExportPicturesToPdf(folder).path;
+    const QByteArray written = Contents(pdf);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        EXPECT_TRUE(written.contains(files[size_t(orientation) - 1]));
+        QByteArray file = files[size_t(orientation) - 1];
+        QBuffer buffer(&file);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        const QImage upright = reader.read();
+        const QImage page =
+            RenderedPage(pdf, orientation, dir.filePath(QStringLiteral("page%1").arg(orientation)));
+        ASSERT_EQ(page.size(), upright.size() * 4);
+        // The middle of each quadrant, away from the blurred edges between them.
+        for (const QPoint at : {QPoint(1, 1), QPoint(3, 1), QPoint(1, 3), QPoint(3, 3)}) {
+            const QRgb want =
+                upright.pixel(at.x() * upright.width() / 4, at.y() * upright.height() / 4);
+            const QRgb got = page.pixel(at.x() * page.width() / 4, at.y() * page.height() / 4);
+            EXPECT_NEAR(qRed(got), qRed(want), 40) << at.x() << ',' << at.y();
+            EXPECT_NEAR(qGreen(got), qGreen(want), 40) << at.x() << ',' << at.y();
+            EXPECT_NEAR(qBlue(got), qBlue(want), 40) << at.x() << ',' << at.y();
+        }
+    }
 }
 
 TEST(ExportInteractively, AsksForTheFolderAndSaysWhereThePdfWent) {
