@@ -72,6 +72,11 @@ void TForm1::showEvent(QShowEvent *event) {
             CentreInWorkArea();
         }
     }
+    // Left unset, the base size is (-1, -1), which Qt scales and writes into the size hints as
+    // it stands whenever the display scale is fractional: a negative base size some window
+    // managers (fluxbox) turn into a window of 65535 pixels.
+    if (windowHandle())
+        windowHandle()->setBaseSize(QSize(0, 0));
     QWidget::showEvent(event);
 }
 
@@ -198,8 +203,9 @@ void TForm1::mousePressEvent(QMouseEvent *event) {
     if (edges && event->button() == Qt::LeftButton && windowHandle() &&
         !(windowState() & Qt::WindowMaximized)) {
         // Without a window manager that resizes (none at all, or one without the protocol) the
-        // frame follows the mouse itself.
-        if (!windowHandle()->startSystemResize(edges)) {
+        // frame follows the mouse itself. Qt goes by the protocols listed on the root window,
+        // which a window manager that died leaves behind.
+        if (!WindowManagerRunning() || !windowHandle()->startSystemResize(edges)) {
             ownResizeEdges_ = edges;
             ownResizeStart_ = event->globalPosition().toPoint();
             ownResizeStartGeometry_ = geometry();
@@ -252,7 +258,8 @@ void TForm1::StartDrag(QMouseEvent *event) {
     rightPressMoved_ = false;
     rightPressPosition_ = event->globalPosition().toPoint();
     // Any button drags the window, as if its caption had been grabbed.
-    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove())
+    if (event->button() == Qt::LeftButton && windowHandle() && WindowManagerRunning() &&
+        windowHandle()->startSystemMove())
         return;
     manualDrag_ = true;
     dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
