@@ -72,11 +72,6 @@ void TForm1::showEvent(QShowEvent *event) {
             CentreInWorkArea();
         }
     }
-    // Left unset, the base size is (-1, -1), which Qt scales and writes into the size hints as
-    // it stands whenever the display scale is fractional: a negative base size some window
-    // managers (fluxbox) turn into a window of 65535 pixels.
-    if (windowHandle())
-        windowHandle()->setBaseSize(QSize(0, 0));
     QWidget::showEvent(event);
 }
 

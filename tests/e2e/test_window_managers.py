@@ -52,27 +52,35 @@ class WindowManagersTest(unittest.TestCase):
                     wait_for(lambda: "Iconic" in run("xprop", "-id", str(app.frame), "WM_STATE", check=False).stdout,
                              what=f"{wm} to iconify the frame")
 
+    def assert_size_and_hints(self, window, asked):
+        self.assertEqual(settled_geometry(window)[2:], asked)
+        hints = run("xprop", "-id", str(window), "WM_NORMAL_HINTS").stdout
+        base = re.search(r"base size: (-?\d+) by (-?\d+)", hints)
+        if base:
+            self.assertGreaterEqual(min(map(int, base.groups())), 0, hints)
+
     def test_fractional_scales_under_fluxbox(self):
         # Qt scales an unset base size of (-1, -1) into the size hints; fluxbox made the frame
-        # 65535 pixels square of a negative one.
+        # and the compact window 65535 pixels square of a negative one.
         for scale in (1.25, 1.5):
             runtime = tempfile.mkdtemp(prefix="tessora-wm-run-")
             with self.subTest(scale=scale), XServer(f"{SCREEN[0]}x{SCREEN[1]}x24", wm="fluxbox"), \
                     Tessora(env={"QT_SCALE_FACTOR": str(scale), "XDG_RUNTIME_DIR": runtime}) as app:
                 # Qt rounds halves away from zero.
-                asked = tuple(int((size + 2 * FRAME_INSET) * scale + 0.5) for size in (CLIENT_WIDTH, CLIENT_HEIGHT))
-                self.assertEqual(settled_geometry(app.frame)[2:], asked)
-                hints = run("xprop", "-id", str(app.frame), "WM_NORMAL_HINTS").stdout
-                base = re.search(r"base size: (-?\d+) by (-?\d+)", hints)
-                if base:
-                    self.assertGreaterEqual(min(map(int, base.groups())), 0, hints)
+                scaled = lambda *sizes: tuple(int(size * scale + 0.5) for size in sizes)
+                self.assert_size_and_hints(app.frame, scaled(CLIENT_WIDTH + 2 * FRAME_INSET,
+                                                             CLIENT_HEIGHT + 2 * FRAME_INSET))
+                # A frame too narrow for the toolbar hands it to the compact window.
+                run("xdotool", "windowsize", str(app.frame), *map(str, scaled(500, 400)))
+                self.assert_size_and_hints(wait_for(app.compact_window, what="the compact window"), scaled(400, 40))
+                frame = settled_geometry(app.frame)
                 done = subprocess.run([TESSORA_BIN, "--capture"], env=dict(os.environ, XDG_RUNTIME_DIR=runtime),
                                       capture_output=True, text=True, timeout=60)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 with Image.open(done.stdout.strip()) as picture:
                     width, height = picture.size
-                self.assertLess(abs(width - (asked[0] - 2 * FRAME_INSET * scale)), 3, picture.size)
-                self.assertLess(height, asked[1])
+                self.assertLess(abs(width - (frame[2] - 2 * FRAME_INSET * scale)), 3, (picture.size, frame))
+                self.assertLess(height, frame[3])
 
     def test_no_window_manager(self):
         # A window manager that died leaves its check window's id on the root behind.
