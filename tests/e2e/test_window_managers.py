@@ -63,8 +63,8 @@ class WindowManagersTest(unittest.TestCase):
         # Qt scales an unset base size of (-1, -1) into the size hints; fluxbox made the frame
         # and the compact window 65535 pixels square of a negative one.
         for scale in (1.25, 1.5):
-            runtime = tempfile.mkdtemp(prefix="tessora-wm-run-")
-            with self.subTest(scale=scale), XServer(f"{SCREEN[0]}x{SCREEN[1]}x24", wm="fluxbox"), \
+            with self.subTest(scale=scale), tempfile.TemporaryDirectory(prefix="tessora-wm-run-") as runtime, \
+                    XServer(f"{SCREEN[0]}x{SCREEN[1]}x24", wm="fluxbox"), \
                     Tessora(env={"QT_SCALE_FACTOR": str(scale), "XDG_RUNTIME_DIR": runtime}) as app:
                 # Qt rounds halves away from zero.
                 scaled = lambda *sizes: tuple(int(size * scale + 0.5) for size in sizes)
