@@ -198,8 +198,9 @@ void TForm1::mousePressEvent(QMouseEvent *event) {
     if (edges && event->button() == Qt::LeftButton && windowHandle() &&
         !(windowState() & Qt::WindowMaximized)) {
         // Without a window manager that resizes (none at all, or one without the protocol) the
-        // frame follows the mouse itself.
-        if (!windowHandle()->startSystemResize(edges)) {
+        // frame follows the mouse itself. Qt goes by the protocols listed on the root window,
+        // which a window manager that died leaves behind.
+        if (!WindowManagerRunning() || !windowHandle()->startSystemResize(edges)) {
             ownResizeEdges_ = edges;
             ownResizeStart_ = event->globalPosition().toPoint();
             ownResizeStartGeometry_ = geometry();
@@ -252,7 +253,8 @@ void TForm1::StartDrag(QMouseEvent *event) {
     rightPressMoved_ = false;
     rightPressPosition_ = event->globalPosition().toPoint();
     // Any button drags the window, as if its caption had been grabbed.
-    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove())
+    if (event->button() == Qt::LeftButton && windowHandle() && WindowManagerRunning() &&
+        windowHandle()->startSystemMove())
         return;
     manualDrag_ = true;
     dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();

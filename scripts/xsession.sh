@@ -7,12 +7,15 @@
 #   picom     openbox + picom with Debian's sample configuration (shadows, fading, inactive
 #             opacity); vsync off, since Xvfb has no vertical blank to wait for
 #   xcompmgr  openbox + xcompmgr -c (client-side shadows)
+#   fluxbox   fluxbox alone  } window managers that take no WM_S0 selection and announce
+#   awesome   awesome alone  } themselves only by the EWMH check window
 
 stop_x_session() {
     [[ -n "${TESSORA_COMPOSITOR_PID:-}" ]] && kill "$TESSORA_COMPOSITOR_PID" 2>/dev/null || true
     [[ -n "${TESSORA_WM_PID:-}" ]] && kill "$TESSORA_WM_PID" 2>/dev/null || true
     [[ -n "${TESSORA_XVFB_PID:-}" ]] && kill "$TESSORA_XVFB_PID" 2>/dev/null || true
     wait 2>/dev/null || true
+    [[ -n "${TESSORA_WM_HOME:-}" ]] && rm -rf "$TESSORA_WM_HOME" || true
 }
 
 # Starts Xvfb on the first display number from 100 on that it can take. Xvfb writes the number to
@@ -85,12 +88,19 @@ own_x_server_answers() {
     fi
 }
 
-start_openbox() {
+# Starts window manager $1 (openbox, fluxbox, awesome). fluxbox writes its configuration into
+# the home folder, so the others get a private home, removed again on exit.
+start_window_manager() {
     local deadline=$((SECONDS + 30))
-    openbox >/tmp/tessora-openbox-${DISPLAY#:}.log 2>&1 &
+    if [[ $1 == openbox ]]; then
+        openbox >/tmp/tessora-openbox-${DISPLAY#:}.log 2>&1 &
+    else
+        TESSORA_WM_HOME=$(mktemp -d)
+        HOME=$TESSORA_WM_HOME "$1" >/tmp/tessora-$1-${DISPLAY#:}.log 2>&1 &
+    fi
     TESSORA_WM_PID=$!
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-        ((SECONDS < deadline)) || { echo "openbox did not start on $DISPLAY" >&2; return 1; }
+        ((SECONDS < deadline)) || { echo "$1 did not start on $DISPLAY" >&2; return 1; }
         sleep 0.1
     done
 }
@@ -125,11 +135,15 @@ start_compositor() {
 start_x_session() {
     local size=${1:-1920x1080x24} desktop=${TESSORA_DESKTOP:-openbox}
     case $desktop in
-    openbox | none | picom | xcompmgr) ;;
-    *) echo "unknown TESSORA_DESKTOP '$desktop' (openbox, none, picom, xcompmgr)" >&2; return 1 ;;
+    openbox | none | picom | xcompmgr | fluxbox | awesome) ;;
+    *) echo "unknown TESSORA_DESKTOP '$desktop' (openbox, none, picom, xcompmgr, fluxbox, awesome)" >&2; return 1 ;;
     esac
     start_xvfb "$size" || return 1
-    if [[ $desktop != none ]]; then start_openbox || return 1; fi
+    case $desktop in
+    none) ;;
+    fluxbox | awesome) start_window_manager "$desktop" || return 1 ;;
+    *) start_window_manager openbox || return 1 ;;
+    esac
     if [[ $desktop == picom || $desktop == xcompmgr ]]; then start_compositor "$desktop" || return 1; fi
     # Still ours once the desktop is up: a server that died meanwhile is never handed on.
     own_x_server_answers "$size" || return 1

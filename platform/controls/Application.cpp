@@ -2,6 +2,7 @@
 
 #include "platform/MessageService.h"
 #include "platform/WindowManager.h"
+#include "platform/controls/WindowBaseSize.h"
 
 #include <QWidget>
 
@@ -10,6 +11,7 @@ TApplication *Application = nullptr;
 TApplication::TApplication(int &argc, char **argv) : app_(argc, argv) {
     // The windows are destroyed explicitly in order; closing one must not end the loop by itself.
     QApplication::setQuitOnLastWindowClosed(false);
+    app_.installEventFilter(new WindowBaseSizeGuard(&app_));
 }
 
 TApplication::~TApplication() {

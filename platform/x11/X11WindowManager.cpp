@@ -23,16 +23,38 @@ xcb_window_t Root(xcb_connection_t *c) {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
+// The window a property of type WINDOW names, or none.
+xcb_window_t WindowProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name) {
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, name, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32 ||
+        xcb_get_property_value_length(reply.get()) < 4)
+        return XCB_WINDOW_NONE;
+    return *static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+}
+
+// The root's _NET_SUPPORTING_WM_CHECK names a window that names itself the same way. A window
+// manager that died leaves the root's property behind with its window gone (or its id reused
+// by a window without the property), so only the pair counts.
+bool SupportingWmCheckAlive(xcb_connection_t *c) {
+    const xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
+    if (check == XCB_ATOM_NONE)
+        return false;
+    const xcb_window_t child = WindowProperty(c, Root(c), check);
+    return child != XCB_WINDOW_NONE && WindowProperty(c, child, check) == child;
+}
+
 } // namespace
 
 bool WindowManagerRunning() {
     xcb_connection_t *c = QtConnection();
     if (!c)
         return true;
-    // Every window manager owns the WM_Sn selection of the screen it manages.
+    // Most window managers own the WM_Sn selection of the screen they manage; some (fluxbox,
+    // awesome) only announce themselves by the EWMH check window.
     XcbReply<xcb_get_selection_owner_reply_t> owner(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, Atom(c, "WM_S0")), nullptr));
-    return owner && owner->owner != XCB_WINDOW_NONE;
+    return (owner && owner->owner != XCB_WINDOW_NONE) || SupportingWmCheckAlive(c);
 }
 
 bool WindowManagerMaximises() {

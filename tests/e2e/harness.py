@@ -547,8 +547,8 @@ class PictureWindow:
 
 
 class XServer:
-    """A private Xvfb of the test's own (screen size and depth, extensions) with openbox or no
-    window manager; DISPLAY names it while the block runs."""
+    """A private Xvfb of the test's own (screen size and depth, extensions) with a window manager
+    (openbox, or another by its command) or none; DISPLAY names it while the block runs."""
 
     def __init__(self, screen="1920x1080x24", shm=True, wm="openbox", extra_args=()):
         self.screen, self.shm, self.wm, self.extra_args = screen, shm, wm, list(extra_args)
@@ -570,10 +570,13 @@ class XServer:
             raise AssertionError(f"Xvfb {self.screen} did not start")
         self.saved_display = os.environ.get("DISPLAY")
         os.environ["DISPLAY"] = f":{number}"
-        if self.wm == "openbox":
-            self.procs.append(subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        if self.wm:
+            # fluxbox writes its configuration into the home folder: a private one each time.
+            self.wm_home = tempfile.mkdtemp(prefix="tessora-wm-")
+            self.procs.append(subprocess.Popen([self.wm], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                               env=dict(os.environ, HOME=self.wm_home)))
             wait_for(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout,
-                     what="openbox")
+                     what=self.wm)
         return self
 
     def __exit__(self, *exc):
@@ -581,5 +584,7 @@ class XServer:
             proc.kill()
             proc.wait()
         self.procs = []
+        if getattr(self, "wm_home", None):
+            shutil.rmtree(self.wm_home, ignore_errors=True)
         if getattr(self, "saved_display", None) is not None:
             os.environ["DISPLAY"] = self.saved_display

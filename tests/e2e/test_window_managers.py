@@ -1,11 +1,19 @@
-"""The frame under openbox with other windows on the screen, and on a bare X server with no
-window manager at all: it starts centred in the work area, and moving, resizing, maximising and
-minimising behave sensibly either way."""
+"""The frame under openbox with other windows on the screen, under window managers that announce
+themselves only the EWMH way (fluxbox, awesome), and on a bare X server with no window manager at
+all: it starts centred in the work area, and moving, resizing, maximising and minimising behave
+sensibly either way."""
 
+import os
+import re
+import subprocess
+import tempfile
 import time
 import unittest
 
-from harness import PictureWindow, Tessora, XServer, drag, geometry, settled_geometry, wait_for
+from PIL import Image
+
+from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, FRAME_INSET, TESSORA_BIN, PictureWindow, Tessora, XServer, drag,
+                     geometry, run, settled_geometry, wait_for)
 
 SCREEN = (1920, 1080)
 
@@ -34,36 +42,90 @@ class WindowManagersTest(unittest.TestCase):
                     self.drag_strip_by(app, -150, 90)
                     self.drag_strip_by(app, 60, -40)
 
-    def test_no_window_manager(self):
-        with XServer(f"{SCREEN[0]}x{SCREEN[1]}x24", wm=None):
-            with Tessora() as app:
+    def test_minimise_under_window_managers_without_the_selection(self):
+        # Neither takes WM_S0; both set _NET_SUPPORTING_WM_CHECK.
+        for wm in ("fluxbox", "awesome"):
+            with self.subTest(wm=wm), XServer(f"{SCREEN[0]}x{SCREEN[1]}x24", wm=wm):
+                with Tessora() as app:
+                    settled_geometry(app.frame)
+                    app.click_button(11)
+                    wait_for(lambda: "Iconic" in run("xprop", "-id", str(app.frame), "WM_STATE", check=False).stdout,
+                             what=f"{wm} to iconify the frame")
+
+    def assert_size_and_hints(self, window, asked):
+        self.assertEqual(settled_geometry(window)[2:], asked)
+        hints = run("xprop", "-id", str(window), "WM_NORMAL_HINTS").stdout
+        base = re.search(r"base size: (-?\d+) by (-?\d+)", hints)
+        if base:
+            self.assertGreaterEqual(min(map(int, base.groups())), 0, hints)
+
+    def test_fractional_scales_under_fluxbox(self):
+        # Qt scales an unset base size of (-1, -1) into the size hints; fluxbox made the frame
+        # and the compact window 65535 pixels square of a negative one.
+        for scale in (1.25, 1.5):
+            with self.subTest(scale=scale), tempfile.TemporaryDirectory(prefix="tessora-wm-run-") as runtime, \
+                    XServer(f"{SCREEN[0]}x{SCREEN[1]}x24", wm="fluxbox"), \
+                    Tessora(env={"QT_SCALE_FACTOR": str(scale), "XDG_RUNTIME_DIR": runtime}) as app:
+                # Qt rounds halves away from zero.
+                scaled = lambda *sizes: tuple(int(size * scale + 0.5) for size in sizes)
+                self.assert_size_and_hints(app.frame, scaled(CLIENT_WIDTH + 2 * FRAME_INSET,
+                                                             CLIENT_HEIGHT + 2 * FRAME_INSET))
+                # A frame too narrow for the toolbar hands it to the compact window.
+                run("xdotool", "windowsize", str(app.frame), *map(str, scaled(500, 400)))
+                self.assert_size_and_hints(wait_for(app.compact_window, what="the compact window"), scaled(400, 40))
                 frame = settled_geometry(app.frame)
-                self.assertTrue(centred(frame), frame)
-                self.drag_strip_by(app, -150, 90)
-                # The right and the bottom edge follow the mouse.
-                x, y, w, h = app.frame_geometry()
-                drag(x + w - 2, y + h // 2, x + w - 2 - 120, y + h // 2 + 33)
-                wait_for(lambda: app.frame_geometry() == (x, y, w - 120, h), what="the right edge to follow")
-                x, y, w, h = app.frame_geometry()
-                drag(x + w // 2, y + h - 2, x + w // 2, y + h - 2 - 71)
-                wait_for(lambda: app.frame_geometry() == (x, y, w, h - 71), what="the bottom edge to follow")
-                # The top-left corner moves the frame and keeps the opposite corner in place.
-                drag(x + 1, y + 1, x + 1 + 30, y + 1 + 20)
-                wait_for(lambda: app.frame_geometry() == (x + 30, y + 20, w - 30, h - 71 - 20),
-                         what="the top-left corner to follow")
-                normal = app.frame_geometry()
-                # Maximise fills the screen, the same button restores.
-                app.click_button(12)
-                wait_for(lambda: app.frame_geometry() == (0, 0, *SCREEN), what="the maximised frame")
-                time.sleep(0.3)
-                app.click_button(12)
-                wait_for(lambda: app.frame_geometry() == normal, what="the restored frame")
-                # Minimise has nothing to hand the frame to: it stays, and maximise still works.
-                app.click_button(11)
-                time.sleep(0.5)
-                self.assertEqual(app.frame_geometry(), normal)
-                app.click_button(12)
-                wait_for(lambda: app.frame_geometry() == (0, 0, *SCREEN), what="maximised after minimise")
+                done = subprocess.run([TESSORA_BIN, "--capture"], env=dict(os.environ, XDG_RUNTIME_DIR=runtime),
+                                      capture_output=True, text=True, timeout=60)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                with Image.open(done.stdout.strip()) as picture:
+                    width, height = picture.size
+                self.assertLess(abs(width - (frame[2] - 2 * FRAME_INSET * scale)), 3, (picture.size, frame))
+                self.assertLess(height, frame[3])
+
+    def test_no_window_manager(self):
+        # A window manager that died leaves its check window's id on the root behind.
+        for dead in (None, "fluxbox"):
+            with self.subTest(dead=dead), XServer(f"{SCREEN[0]}x{SCREEN[1]}x24", wm=dead) as server:
+                if dead:
+                    check = re.search(r"window id # (0x[0-9a-f]+)",
+                                      run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout).group(1)
+                    wm = server.procs.pop()
+                    wm.kill()
+                    wm.wait()
+                    wait_for(lambda: run("xwininfo", "-id", check, check=False).returncode != 0,
+                             what=f"{dead}'s check window to go")
+                    self.assertIn(check, run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").stdout)
+                    # Its work area (the screen less its toolbar) is left too; the centring below
+                    # assumes the whole screen.
+                    run("xprop", "-root", "-remove", "_NET_WORKAREA")
+                with Tessora() as app:
+                    frame = settled_geometry(app.frame)
+                    self.assertTrue(centred(frame), frame)
+                    self.drag_strip_by(app, -150, 90)
+                    # The right and the bottom edge follow the mouse.
+                    x, y, w, h = app.frame_geometry()
+                    drag(x + w - 2, y + h // 2, x + w - 2 - 120, y + h // 2 + 33)
+                    wait_for(lambda: app.frame_geometry() == (x, y, w - 120, h), what="the right edge to follow")
+                    x, y, w, h = app.frame_geometry()
+                    drag(x + w // 2, y + h - 2, x + w // 2, y + h - 2 - 71)
+                    wait_for(lambda: app.frame_geometry() == (x, y, w, h - 71), what="the bottom edge to follow")
+                    # The top-left corner moves the frame and keeps the opposite corner in place.
+                    drag(x + 1, y + 1, x + 1 + 30, y + 1 + 20)
+                    wait_for(lambda: app.frame_geometry() == (x + 30, y + 20, w - 30, h - 71 - 20),
+                             what="the top-left corner to follow")
+                    normal = app.frame_geometry()
+                    # Maximise fills the screen, the same button restores.
+                    app.click_button(12)
+                    wait_for(lambda: app.frame_geometry() == (0, 0, *SCREEN), what="the maximised frame")
+                    time.sleep(0.3)
+                    app.click_button(12)
+                    wait_for(lambda: app.frame_geometry() == normal, what="the restored frame")
+                    # Minimise has nothing to hand the frame to: it stays, and maximise still works.
+                    app.click_button(11)
+                    time.sleep(0.5)
+                    self.assertEqual(app.frame_geometry(), normal)
+                    app.click_button(12)
+                    wait_for(lambda: app.frame_geometry() == (0, 0, *SCREEN), what="maximised after minimise")
 
 
 if __name__ == "__main__":
