@@ -2,6 +2,7 @@
 // the run's record, and the strip's context menu that reaches them.
 #include "support/SeriesRunFixture.h"
 
+#include "core/UserTexts.h"
 #include "settings/SlideSettings.h"
 #include "support/FolderHelpers.h"
 
@@ -111,6 +112,30 @@ TEST_F(SlideRunTest, ASlideBuiltInStepsIsKeptOnceFinishedAndARunEndingMidChangeK
     TicksShowing({0x606060});
     frame.ToolButton5Click(nullptr);
     EXPECT_EQ(Pictures().size(), 3);
+}
+
+TEST_F(SlideRunTest, AScreenThatNeverSettlesStillKeepsPicturesAndTheHintSaysWhy) {
+    frame.Slides.WaitUntilSettled = true;
+    frame.Slides.SettleTicks = 3;
+    const auto neverSettles = [this] {
+        return frame.ToolButton5->Hint().contains(UserTexts::SeriesNeverSettles());
+    };
+    frame.ToolButton5Click(nullptr);
+    // Noise: every tick unlike the last, for two bounded waits and a little more.
+    std::vector<QRgb> noise;
+    for (int i = 1; i <= 22; ++i)
+        noise.push_back(qRgb(i * 10, 0, 0));
+    TicksShowing(noise);
+    ASSERT_EQ(Pictures().size(), 2);
+    EXPECT_EQ(SavedColour(Pictures()[0]), qRgb(100, 0, 0) & 0xffffffu);
+    EXPECT_EQ(SavedColour(Pictures()[1]), qRgb(200, 0, 0) & 0xffffffu);
+    EXPECT_TRUE(neverSettles()) << frame.ToolButton5->Hint().toStdString();
+    // Once the screen settles the slide is kept as usual and the hint is as before.
+    TicksShowing({0x00ff00, 0x00ff00, 0x00ff00, 0x00ff00, 0x00ff00});
+    ASSERT_EQ(Pictures().size(), 3);
+    EXPECT_EQ(SavedColour(Pictures()[2]), 0x00ff00u);
+    EXPECT_FALSE(neverSettles()) << frame.ToolButton5->Hint().toStdString();
+    frame.ToolButton5Click(nullptr);
 }
 
 TEST_F(SlideRunTest, WithoutTheSimilarityTestEveryTickIsKeptAndNothingWaits) {
