@@ -3,6 +3,7 @@
 #include "support/SeriesRunFixture.h"
 
 #include "core/UserTexts.h"
+#include "forms/IgnoreRegionEditor.h"
 #include "settings/SlideSettings.h"
 #include "support/FolderHelpers.h"
 
@@ -254,6 +255,53 @@ TEST_F(SlideRunTest, EditingTakesTheInsideAndNothingIsCapturedUntilItEnds) {
     EXPECT_EQ(Pictures().size(), 1);
     frame.ClearIgnoreRegions();
     EXPECT_TRUE(frame.Slides.IgnoreRegions.isEmpty());
+}
+
+TEST_F(SlideRunTest, TheEditingHintHidesNothingWhereThePointerIsOrARegionIsBeingDrawn) {
+    fakes.screen.onGrab = {};
+    fakes.screen.screen.fill(Qt::white);
+    frame.BeginIgnoreRegionEditing();
+    auto *editor = frame.findChild<IgnoreRegionEditor *>("IgnoreRegionEditor");
+    ASSERT_NE(editor, nullptr);
+    const int w = editor->width(), h = editor->height();
+    ASSERT_GT(h, 150);
+    const auto send = [editor](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                               Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, editor->mapToGlobal(at), button, buttons, {});
+        QCoreApplication::sendEvent(editor, &event);
+    };
+    struct Case {
+        const char *name;
+        QPoint pointer;
+        QPoint dragTo; // none when null
+    };
+    const Case cases[] = {
+        {"a clock in the top-left corner", QPoint(20, 20), {}},
+        {"the top-right corner", QPoint(w - 20, 12), {}},
+        {"the bottom-left corner", QPoint(20, h - 20), {}},
+        {"a clock drawn over along the top", QPoint(10, 10), QPoint(160, 60)},
+        {"a face cam drawn over in the bottom corner", QPoint(w - 120, h - 90),
+         QPoint(w - 10, h - 10)},
+    };
+    for (const Case &c : cases) {
+        send(QEvent::MouseMove, c.pointer, Qt::NoButton, Qt::NoButton);
+        QRect dragged(c.pointer, QSize(1, 1));
+        if (!c.dragTo.isNull()) {
+            send(QEvent::MouseButtonPress, c.pointer, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseMove, c.dragTo, Qt::NoButton, Qt::LeftButton);
+            dragged = QRect(c.pointer, c.dragTo);
+        }
+        const QRect hint = editor->HintRect();
+        EXPECT_TRUE(editor->rect().contains(hint)) << c.name;
+        EXPECT_FALSE(hint.intersects(dragged)) << c.name;
+        // What is drawn: the picture beneath stays plain under the pointer, the hint is there.
+        const QImage drawn = editor->grab().toImage();
+        EXPECT_EQ(drawn.pixel(c.pointer + QPoint(2, 2)) & 0xffffff, 0xffffffu) << c.name;
+        EXPECT_NE(drawn.pixel(hint.topLeft() + QPoint(2, 2)) & 0xffffff, 0xffffffu) << c.name;
+        if (!c.dragTo.isNull())
+            send(QEvent::MouseButtonRelease, c.dragTo, Qt::LeftButton, Qt::NoButton);
+    }
+    frame.EndIgnoreRegionEditing();
 }
 
 } // namespace
