@@ -13,6 +13,12 @@ SettleRule::Verdict SettleRule::Next(bool changedFromKept, bool sameAsWaiting) {
         Reset();
         return Verdict::Keep;
     }
+    // This tick is one more of waiting; the one that reaches the bound keeps what it sees.
+    if (++waitedTicks_ >= MaxWaitTicks()) {
+        Reset();
+        neverSettles_ = true;
+        return Verdict::Keep;
+    }
     waiting_ = true;
     return Verdict::Wait;
 }
@@ -20,4 +26,6 @@ SettleRule::Verdict SettleRule::Next(bool changedFromKept, bool sameAsWaiting) {
 void SettleRule::Reset() {
     waiting_ = false;
     unchangedTicks_ = 0;
+    waitedTicks_ = 0;
+    neverSettles_ = false;
 }

@@ -71,6 +71,10 @@ inline QString SeriesSlowerThanInterval(qint64 grabMs) {
     return QStringLiteral("画面の取得に約%1ミリ秒かかるため、指定の間隔より遅れて保存しています。")
         .arg(grabMs);
 }
+inline QString SeriesNeverSettles() {
+    return QStringLiteral(
+        "画面が落ち着かないため、待たずに保存しています。無視する領域を設定してください。");
+}
 inline QString SeriesFinished() {
     return QStringLiteral("連続保存を終了しました。");
 }

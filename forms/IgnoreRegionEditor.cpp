@@ -3,6 +3,7 @@
 #include "core/UserTexts.h"
 #include "settings/SlideSettings.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,8 @@ IgnoreRegionEditor::IgnoreRegionEditor(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("IgnoreRegionEditor"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
+    // The pointer is followed without a button held so that the hint can keep out of its way.
+    setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     hide();
 }
@@ -25,11 +28,26 @@ void IgnoreRegionEditor::Begin(const QImage &beneath, const QList<QRect> &region
     beneath_ = beneath;
     regions_ = regions;
     dragging_ = false;
+    pointer_ = mapFromGlobal(QCursor::pos());
     update();
 }
 
 QRect IgnoreRegionEditor::Dragged() const {
     return QRect(dragStart_, dragEnd_).normalized().intersected(rect());
+}
+
+bool IgnoreRegionEditor::HintAtBottom() const {
+    const QPoint at = dragging_ ? Dragged().center() : pointer_;
+    return at.y() < height() / 2;
+}
+
+QRect IgnoreRegionEditor::HintRect() const {
+    const QRect inside = rect().adjusted(8, 8, -8, -8);
+    QRect text =
+        fontMetrics().boundingRect(inside, Qt::TextWordWrap, UserTexts::IgnoreRegionEditingHint());
+    if (HintAtBottom())
+        text.moveBottom(inside.bottom());
+    return text.adjusted(-6, -4, 6, 4);
 }
 
 void IgnoreRegionEditor::paintEvent(QPaintEvent *) {
@@ -47,13 +65,12 @@ void IgnoreRegionEditor::paintEvent(QPaintEvent *) {
         painter.setPen(QPen(kRegionEdge, 1, Qt::DashLine));
         painter.drawRect(Dragged().adjusted(0, 0, -1, -1));
     }
-    // How to use the mode, along the top.
-    const QString hint = UserTexts::IgnoreRegionEditingHint();
-    const QRect textRect =
-        painter.fontMetrics().boundingRect(rect().adjusted(8, 8, -8, -8), Qt::TextWordWrap, hint);
-    painter.fillRect(textRect.adjusted(-6, -4, 6, 4), kHintBackground);
+    // How to use the mode, at the edge away from the pointer.
+    const QRect hintRect = HintRect();
+    painter.fillRect(hintRect, kHintBackground);
     painter.setPen(Qt::white);
-    painter.drawText(textRect, Qt::TextWordWrap, hint);
+    painter.drawText(hintRect.adjusted(6, 4, -6, -4), Qt::TextWordWrap,
+                     UserTexts::IgnoreRegionEditingHint());
 }
 
 void IgnoreRegionEditor::mousePressEvent(QMouseEvent *event) {
@@ -73,17 +90,20 @@ void IgnoreRegionEditor::mousePressEvent(QMouseEvent *event) {
 }
 
 void IgnoreRegionEditor::mouseMoveEvent(QMouseEvent *event) {
-    if (!dragging_)
-        return;
-    dragEnd_ = event->position().toPoint();
-    update();
+    const bool hintAtBottom = HintAtBottom();
+    pointer_ = event->position().toPoint();
+    if (dragging_)
+        dragEnd_ = pointer_;
+    // Without a drag the picture is drawn again only when the hint changes sides.
+    if (dragging_ || HintAtBottom() != hintAtBottom)
+        update();
 }
 
 void IgnoreRegionEditor::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || !dragging_)
         return;
     dragging_ = false;
-    dragEnd_ = event->position().toPoint();
+    dragEnd_ = pointer_ = event->position().toPoint();
     const QRect region = Dragged();
     if (region.width() >= MinimumSide && region.height() >= MinimumSide &&
         regions_.size() < SlideSettings::MaxIgnoreRegions)

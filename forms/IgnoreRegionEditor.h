@@ -24,6 +24,10 @@ public:
     // A region drawn smaller than this on either side is taken for a slip of the hand.
     static constexpr int MinimumSide = 4;
 
+    // Where the usage hint is drawn: along the top, or along the bottom while the pointer (or the
+    // rectangle being dragged) is in the top half, so that it never hides what is drawn over.
+    QRect HintRect() const;
+
 signals:
     void Finished();
 
@@ -36,10 +40,12 @@ protected:
 
 private:
     QRect Dragged() const;
+    bool HintAtBottom() const;
 
     QImage beneath_;
     QList<QRect> regions_;
     bool dragging_ = false;
     QPoint dragStart_;
     QPoint dragEnd_;
+    QPoint pointer_;
 };

@@ -86,6 +86,10 @@ void TForm1::Timer1Timer(QObject *) {
     QString hint = UserTexts::SeriesRunningHint(remaining);
     if (const auto behind = services_.screen.RunFallsBehind())
         hint += QLatin1Char('\n') + UserTexts::SeriesSlowerThanInterval(behind->count());
+    // Likewise where a slide is kept without waiting because part of the screen never stops
+    // changing, so that the user knows to ignore that part.
+    if (settle_.NeverSettles())
+        hint += QLatin1Char('\n') + UserTexts::SeriesNeverSettles();
     SetSeriesButtonsHint(hint);
     // A tick that fails ends the run before its box is shown. Going on would bring the box back
     // within one interval of its OK, and at short intervals the modal box would keep the stop,

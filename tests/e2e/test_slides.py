@@ -105,6 +105,24 @@ class SlidesTest(unittest.TestCase):
             for got, want in zip(region, [wx - 10 - cx, wy - 10 - cy, ww + 21, wh + 21]):
                 self.assertLessEqual(abs(got - want), 1, region)
 
+    def test_waiting_for_a_screen_that_never_settles_still_keeps_its_latest_picture(self):
+        # A window changing every 100 ms beneath, nothing ignored: at 200 ms a tick the wait runs
+        # out after ten ticks (two seconds) and the picture of that moment is kept.
+        folder = tempfile.mkdtemp(dir=self.tmp)
+        slides = "WaitUntilSettled=1\nSettleTicks=1\n"
+        with Tessora(settings=self.settings(folder, slides).replace("AutoSaveIntarval=100", "AutoSaveIntarval=200")) as app:
+            cx, cy, cw, ch = app.client_rect()
+            with PictureWindow(cx + 120, cy + 90, 400, 250, animate_ms=100) as changing:
+                lower_window(changing.window)
+                app.click_button(5)
+                wait_for(lambda: len(pictures_in(folder)) >= 2, timeout=30, what="two unsettled pictures kept")
+                app.click_button(5)
+            app.exit()
+            saved = pictures_in(folder)
+            self.assertLessEqual(len(saved), 4, saved)
+            for path in saved:
+                self.assertEqual(Image.open(path).size, (cw, ch - STRIP_HEIGHT))
+
     def test_a_slide_built_in_three_steps_is_kept_once_finished_and_recorded(self):
         folder = tempfile.mkdtemp(dir=self.tmp)
         slides = "WaitUntilSettled=1\nSettleTicks=3\nWriteRunRecord=1\n"

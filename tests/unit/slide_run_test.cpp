@@ -2,6 +2,8 @@
 // the run's record, and the strip's context menu that reaches them.
 #include "support/SeriesRunFixture.h"
 
+#include "core/UserTexts.h"
+#include "forms/IgnoreRegionEditor.h"
 #include "settings/SlideSettings.h"
 #include "support/FolderHelpers.h"
 
@@ -111,6 +113,30 @@ TEST_F(SlideRunTest, ASlideBuiltInStepsIsKeptOnceFinishedAndARunEndingMidChangeK
     TicksShowing({0x606060});
     frame.ToolButton5Click(nullptr);
     EXPECT_EQ(Pictures().size(), 3);
+}
+
+TEST_F(SlideRunTest, AScreenThatNeverSettlesStillKeepsPicturesAndTheHintSaysWhy) {
+    frame.Slides.WaitUntilSettled = true;
+    frame.Slides.SettleTicks = 3;
+    const auto neverSettles = [this] {
+        return frame.ToolButton5->Hint().contains(UserTexts::SeriesNeverSettles());
+    };
+    frame.ToolButton5Click(nullptr);
+    // Noise: every tick unlike the last, for two bounded waits and a little more.
+    std::vector<QRgb> noise;
+    for (int i = 1; i <= 22; ++i)
+        noise.push_back(qRgb(i * 10, 0, 0));
+    TicksShowing(noise);
+    ASSERT_EQ(Pictures().size(), 2);
+    EXPECT_EQ(SavedColour(Pictures()[0]), qRgb(100, 0, 0) & 0xffffffu);
+    EXPECT_EQ(SavedColour(Pictures()[1]), qRgb(200, 0, 0) & 0xffffffu);
+    EXPECT_TRUE(neverSettles()) << frame.ToolButton5->Hint().toStdString();
+    // Once the screen settles the slide is kept as usual and the hint is as before.
+    TicksShowing({0x00ff00, 0x00ff00, 0x00ff00, 0x00ff00, 0x00ff00});
+    ASSERT_EQ(Pictures().size(), 3);
+    EXPECT_EQ(SavedColour(Pictures()[2]), 0x00ff00u);
+    EXPECT_FALSE(neverSettles()) << frame.ToolButton5->Hint().toStdString();
+    frame.ToolButton5Click(nullptr);
 }
 
 TEST_F(SlideRunTest, WithoutTheSimilarityTestEveryTickIsKeptAndNothingWaits) {
@@ -229,6 +255,53 @@ TEST_F(SlideRunTest, EditingTakesTheInsideAndNothingIsCapturedUntilItEnds) {
     EXPECT_EQ(Pictures().size(), 1);
     frame.ClearIgnoreRegions();
     EXPECT_TRUE(frame.Slides.IgnoreRegions.isEmpty());
+}
+
+TEST_F(SlideRunTest, TheEditingHintHidesNothingWhereThePointerIsOrARegionIsBeingDrawn) {
+    fakes.screen.onGrab = {};
+    fakes.screen.screen.fill(Qt::white);
+    frame.BeginIgnoreRegionEditing();
+    auto *editor = frame.findChild<IgnoreRegionEditor *>("IgnoreRegionEditor");
+    ASSERT_NE(editor, nullptr);
+    const int w = editor->width(), h = editor->height();
+    ASSERT_GT(h, 150);
+    const auto send = [editor](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                               Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, editor->mapToGlobal(at), button, buttons, {});
+        QCoreApplication::sendEvent(editor, &event);
+    };
+    struct Case {
+        const char *name;
+        QPoint pointer;
+        QPoint dragTo; // none when null
+    };
+    const Case cases[] = {
+        {"a clock in the top-left corner", QPoint(20, 20), {}},
+        {"the top-right corner", QPoint(w - 20, 12), {}},
+        {"the bottom-left corner", QPoint(20, h - 20), {}},
+        {"a clock drawn over along the top", QPoint(10, 10), QPoint(160, 60)},
+        {"a face cam drawn over in the bottom corner", QPoint(w - 120, h - 90),
+         QPoint(w - 10, h - 10)},
+    };
+    for (const Case &c : cases) {
+        send(QEvent::MouseMove, c.pointer, Qt::NoButton, Qt::NoButton);
+        QRect dragged(c.pointer, QSize(1, 1));
+        if (!c.dragTo.isNull()) {
+            send(QEvent::MouseButtonPress, c.pointer, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseMove, c.dragTo, Qt::NoButton, Qt::LeftButton);
+            dragged = QRect(c.pointer, c.dragTo);
+        }
+        const QRect hint = editor->HintRect();
+        EXPECT_TRUE(editor->rect().contains(hint)) << c.name;
+        EXPECT_FALSE(hint.intersects(dragged)) << c.name;
+        // What is drawn: the picture beneath stays plain under the pointer, the hint is there.
+        const QImage drawn = editor->grab().toImage();
+        EXPECT_EQ(drawn.pixel(c.pointer + QPoint(2, 2)) & 0xffffff, 0xffffffu) << c.name;
+        EXPECT_NE(drawn.pixel(hint.topLeft() + QPoint(2, 2)) & 0xffffff, 0xffffffu) << c.name;
+        if (!c.dragTo.isNull())
+            send(QEvent::MouseButtonRelease, c.dragTo, Qt::LeftButton, Qt::NoButton);
+    }
+    frame.EndIgnoreRegionEditing();
 }
 
 } // namespace
