@@ -85,16 +85,22 @@ class WindowManagersTest(unittest.TestCase):
 
     def test_compact_window_over_the_frame_under_fluxbox(self):
         # fluxbox embeds the tray icon's window in its toolbar; that window's offsets once counted
-        # as a title bar's and threw the compact window almost wholly off the screen.
-        with XServer(f"{SCREEN[0]}x{SCREEN[1]}x24", wm="fluxbox"), Tessora() as app:
-            settled_geometry(app.frame)
-            run("xdotool", "windowsize", str(app.frame), "500", "400")
-            frame = settled_geometry(app.frame)
-            x, y, w, h = settled_geometry(wait_for(app.compact_window, what="the compact window"))
-            self.assertTrue(0 <= x and x + w <= SCREEN[0] and 0 <= y and y + h <= SCREEN[1], (x, y, w, h))
-            # Centred over the frame, give or take the title bar and border fluxbox adds.
-            self.assertLess(abs(x + w // 2 - (frame[0] + frame[2] // 2)), 20, ((x, y, w, h), frame))
-            self.assertLess(abs(y + h // 2 - (frame[1] + frame[3] // 2)), 40, ((x, y, w, h), frame))
+        # as a title bar's and threw the compact window almost wholly off the screen. A frame at
+        # the screen's edge narrower than the compact window leaves no room to centre it there.
+        for place, size, centred_over in (("", (500, 400), True), ((1780, 300), (140, 120), False)):
+            with self.subTest(place=place), XServer(f"{SCREEN[0]}x{SCREEN[1]}x24", wm="fluxbox"), \
+                    Tessora() as app:
+                settled_geometry(app.frame)
+                if place:
+                    run("xdotool", "windowmove", str(app.frame), *map(str, place))
+                run("xdotool", "windowsize", str(app.frame), *map(str, size))
+                frame = settled_geometry(app.frame)
+                x, y, w, h = settled_geometry(wait_for(app.compact_window, what="the compact window"))
+                self.assertTrue(0 <= x and x + w <= SCREEN[0] and 0 <= y and y + h <= SCREEN[1], (x, y, w, h))
+                if centred_over:
+                    # Give or take the title bar and border fluxbox adds.
+                    self.assertLess(abs(x + w // 2 - (frame[0] + frame[2] // 2)), 20, ((x, y, w, h), frame))
+                    self.assertLess(abs(y + h // 2 - (frame[1] + frame[3] // 2)), 40, ((x, y, w, h), frame))
 
     def test_i3_tiles_the_frame_unless_told_to_float_it(self):
         # A tiled frame's inside shows its own black background: that must never be saved as if
