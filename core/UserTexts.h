@@ -107,6 +107,14 @@ inline QString CompositorStartedLater() {
                           "枠の内側が暗く写るおそれがあり、取り込みを中止しました。"
                           "画像は保存していません。Tessora を起動し直してください。");
 }
+inline QString FrameTiled() {
+    return QStringLiteral(
+        "ウィンドウマネージャーが枠をタイル表示しているため、枠の内側に画面が写らず、"
+        "取り込みを中止しました。画像は保存していません。"
+        "Tessora のウィンドウをフローティングにしてください"
+        "（i3 では設定ファイルに for_window [class=\"^Tessora$\"] floating enable"
+        " を加えます）。");
+}
 inline QString ScreenNoServer() {
     return QStringLiteral(
         "X サーバーに接続できないため、画面を読み取れません。画像は保存しませんでした。");

@@ -4,6 +4,7 @@
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/WindowManager.h"
 #include "platform/WindowSystemView.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,13 @@ constexpr std::chrono::milliseconds kPollInterval{1};
 void RefuseIfCompositorStartedLater(const QWidget &frame) {
     if (!frame.testAttribute(Qt::WA_TranslucentBackground) && CompositorRunning())
         throw EPlatformError(UserTexts::CompositorStartedLater());
+}
+
+void RefuseIfFrameTiled(const QWidget &frame) {
+    // A tiled frame is not shaped as the program set it: its inside shows its own background,
+    // so a picture of it would be solid black.
+    if (WindowManagerTiles(frame.winId()))
+        throw EPlatformError(UserTexts::FrameTiled());
 }
 
 QImage DrawnStripLook(QWidget &strip) {

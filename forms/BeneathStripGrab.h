@@ -34,6 +34,9 @@ HiddenStrip HideStripForGrab(QWidget &frame, QWidget &strip);
 // if it were the screen. A restart of the program gives the frame the right visual.
 void RefuseIfCompositorStartedLater(const QWidget &frame);
 
+// Refuses a capture while the window manager tiles the frame (see WindowManagerTiles).
+void RefuseIfFrameTiled(const QWidget &frame);
+
 // Shows the strip again at once, drawn, however it was taken off the screen.
 void ShowStripAgain(QWidget &strip);
 

@@ -74,6 +74,7 @@ std::optional<TForm1::CaptureStart> TForm1::BeginCapture(bool includePanel) {
     if (IgnoreRegionsEditing())
         return std::nullopt;
     RefuseIfCompositorStartedLater(*this);
+    RefuseIfFrameTiled(*this);
     WaitForCompositorToDropShadow(*this, kStripVanishDeadline);
     CaptureStart start;
     if (includePanel) {

@@ -9,3 +9,7 @@ bool WindowManagerRunning();
 
 // The running window manager maximises a window that asks for it.
 bool WindowManagerMaximises();
+
+// The window manager lays the window out in tiles of its own instead of letting it float where
+// the program puts it: the window then no longer covers what the user chose.
+bool WindowManagerTiles(unsigned long window);

@@ -17,6 +17,11 @@ QMargins FrameMarginsOf(const QWidget &window) {
 // that is already shown lends its frame as the best estimate.
 QMargins BorrowedFrameMargins(const QWidget &window) {
     for (const QWidget *other : QApplication::topLevelWidgets()) {
+        // An undecorated window has no frame to lend: offsets it reports come from whoever
+        // embeds it (a tray icon's window inside a panel), not from a title bar.
+        if (other->windowFlags() & (Qt::FramelessWindowHint | Qt::BypassWindowManagerHint |
+                                    Qt::X11BypassWindowManagerHint))
+            continue;
         if (other != &window && other->isVisible() && !FrameMarginsOf(*other).isNull())
             return FrameMarginsOf(*other);
     }
@@ -36,8 +41,9 @@ void PlaceOverMainForm(QWidget &window, const QWidget &mainForm) {
     int top = frame.top() + (frame.height() - own.height()) / 2;
     if (const QScreen *monitor = mainForm.screen()) {
         const QRect work = monitor->availableGeometry();
-        left = std::max(left, work.left());
-        top = std::max(top, work.top());
+        // Wholly inside the work area where it fits, else from its left or top edge.
+        left = std::max(std::min(left, work.right() + 1 - own.width()), work.left());
+        top = std::max(std::min(top, work.bottom() + 1 - own.height()), work.top());
     }
     // Until the window system has framed the window, a move places its inside.
     window.move(framed ? QPoint(left, top) : QPoint(left + margins.left(), top + margins.top()));

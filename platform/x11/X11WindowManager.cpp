@@ -77,3 +77,22 @@ bool WindowManagerMaximises() {
     }
     return false;
 }
+
+namespace {
+
+bool HasProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name) {
+    XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr));
+    return reply && reply->type != XCB_ATOM_NONE;
+}
+
+} // namespace
+
+bool WindowManagerTiles(unsigned long window) {
+    xcb_connection_t *c = QtConnection();
+    // Only i3 names its IPC socket on the root window.
+    if (!c || !window || !HasProperty(c, Root(c), Atom(c, "I3_SOCKET_PATH")))
+        return false;
+    // i3 marks every window it lets float; any other window it tiles.
+    return !HasProperty(c, xcb_window_t(window), Atom(c, "I3_FLOATING_WINDOW"));
+}

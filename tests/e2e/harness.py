@@ -573,7 +573,8 @@ class XServer:
         if self.wm:
             # fluxbox writes its configuration into the home folder: a private one each time.
             self.wm_home = tempfile.mkdtemp(prefix="tessora-wm-")
-            self.procs.append(subprocess.Popen([self.wm], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            command = list(self.wm) if isinstance(self.wm, (list, tuple)) else [self.wm]
+            self.procs.append(subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                                env=dict(os.environ, HOME=self.wm_home)))
             wait_for(lambda: "window id" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout,
                      what=self.wm)

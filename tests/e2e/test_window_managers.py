@@ -13,7 +13,8 @@ import unittest
 from PIL import Image
 
 from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, FRAME_INSET, TESSORA_BIN, PictureWindow, Tessora, XServer, drag,
-                     geometry, run, settled_geometry, wait_for)
+                     geometry, make_busy_picture, max_difference, run, screenshot, set_root_pixels,
+                     settled_geometry, wait_for)
 
 SCREEN = (1920, 1080)
 
@@ -81,6 +82,53 @@ class WindowManagersTest(unittest.TestCase):
                     width, height = picture.size
                 self.assertLess(abs(width - (frame[2] - 2 * FRAME_INSET * scale)), 3, (picture.size, frame))
                 self.assertLess(height, frame[3])
+
+    def test_compact_window_over_the_frame_under_fluxbox(self):
+        # fluxbox embeds the tray icon's window in its toolbar; that window's offsets once counted
+        # as a title bar's and threw the compact window almost wholly off the screen. A frame at
+        # the screen's edge narrower than the compact window leaves no room to centre it there.
+        for place, size, centred_over in (("", (500, 400), True), ((1780, 300), (140, 120), False)):
+            with self.subTest(place=place), XServer(f"{SCREEN[0]}x{SCREEN[1]}x24", wm="fluxbox"), \
+                    Tessora() as app:
+                settled_geometry(app.frame)
+                if place:
+                    run("xdotool", "windowmove", str(app.frame), *map(str, place))
+                run("xdotool", "windowsize", str(app.frame), *map(str, size))
+                frame = settled_geometry(app.frame)
+                x, y, w, h = settled_geometry(wait_for(app.compact_window, what="the compact window"))
+                self.assertTrue(0 <= x and x + w <= SCREEN[0] and 0 <= y and y + h <= SCREEN[1], (x, y, w, h))
+                if centred_over:
+                    # Give or take the title bar and border fluxbox adds.
+                    self.assertLess(abs(x + w // 2 - (frame[0] + frame[2] // 2)), 20, ((x, y, w, h), frame))
+                    self.assertLess(abs(y + h // 2 - (frame[1] + frame[3] // 2)), 40, ((x, y, w, h), frame))
+
+    def test_i3_tiles_the_frame_unless_told_to_float_it(self):
+        # A tiled frame's inside shows its own black background: that must never be saved as if
+        # it were the screen.
+        for rule in ("", 'for_window [class="^Tessora$"] floating enable\n'):
+            with self.subTest(rule=bool(rule)), tempfile.TemporaryDirectory(prefix="tessora-i3-") as folder:
+                config = os.path.join(folder, "config")
+                with open(config, "w") as out:
+                    # Without the version line i3 reads a short file as its old format and drops the rule.
+                    out.write("# i3 config file (v4)\nfont pango:monospace 8\n" + rule)
+                busy = os.path.join(folder, "busy.png")
+                make_busy_picture(busy, *SCREEN)
+                with XServer(f"{SCREEN[0]}x{SCREEN[1]}x24", wm=("i3", "-c", config)), Tessora() as app:
+                    set_root_pixels(busy)
+                    settled_geometry(app.frame)
+                    done = subprocess.run([TESSORA_BIN, "--capture"], env=app.env, capture_output=True, text=True,
+                                          timeout=60)
+                    saved = done.stdout.strip()
+                    if not rule:
+                        self.assertEqual(done.returncode, 1, done.stdout)
+                        self.assertIn("for_window", done.stderr)
+                        self.assertFalse(saved and os.path.exists(saved), saved)
+                        continue
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    x, y, w, h = app.client_rect()
+                    with Image.open(saved) as picture:
+                        self.assertEqual(max_difference(picture, screenshot().crop((x, y, x + w, y + picture.height))),
+                                         0)
 
     def test_no_window_manager(self):
         # A window manager that died leaves its check window's id on the root behind.
