@@ -152,9 +152,9 @@ bool StillNamed(int folder, const QByteArray &name, int fd) {
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-bool ProcFdAvailable() {
-    return ::access("/proc/self/fd", X_OK) == 0;
-}
+// Asked once, when the library loads, not at every write of a run; a plain value, so nothing of
+// it is destroyed before the exit handlers run.
+const bool procFdAvailable = ::access("/proc/self/fd", X_OK) == 0;
 
 QByteArray ProcPath(int fd) {
     return "/proc/self/fd/" + QByteArray::number(fd);
@@ -165,7 +165,7 @@ QByteArray ProcPath(int fd) {
 class TempFile {
 public:
     explicit TempFile(int folder) : folder_(folder) {
-        if (ProcFdAvailable()) {
+        if (procFdAvailable) {
             file_ = FileHandle(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
             if (file_.Get() >= 0) {
                 // Held also while it carries a temporary name on its way to replace a file.
