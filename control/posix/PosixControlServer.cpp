@@ -153,9 +153,13 @@ private:
         return true;
     }
 
+    auto Where(std::uint64_t id) {
+        return std::find_if(clients_.begin(), clients_.end(),
+                            [id](const auto &client) { return client->id == id; });
+    }
+
     Client *Find(std::uint64_t id) {
-        const auto it = std::find_if(clients_.begin(), clients_.end(),
-                                     [id](const auto &client) { return client->id == id; });
+        const auto it = Where(id);
         return it == clients_.end() ? nullptr : it->get();
     }
 
@@ -254,8 +258,7 @@ private:
 
     // Ends watching a client and hands over its connection (none when it is gone already).
     UniqueFd Take(std::uint64_t id) {
-        const auto it = std::find_if(clients_.begin(), clients_.end(),
-                                     [id](const auto &client) { return client->id == id; });
+        const auto it = Where(id);
         if (it == clients_.end())
             return {};
         Client &client = **it;
