@@ -10,11 +10,23 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QWidget>
+#include <algorithm>
 #include <thread>
 
 namespace {
 // Between looks: a compositor takes a few milliseconds to repaint, and each look costs a grab.
 constexpr std::chrono::milliseconds kPollInterval{1};
+
+// Whether the bottom rows of picture are all black.
+bool AllBlack(const QImage &picture, int rows) {
+    for (int y = picture.height() - rows; y < picture.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        if (!std::all_of(line, line + picture.width(),
+                         [](QRgb pixel) { return (pixel & 0xffffff) == 0; }))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void RefuseIfCompositorStartedLater(const QWidget &frame) {
@@ -35,13 +47,16 @@ QImage DrawnStripLook(QWidget &strip) {
 
 HiddenStrip HideStripForGrab(QWidget &frame, QWidget &strip) {
     HiddenStrip hidden{DrawnStripLook(strip)};
-    if (frame.testAttribute(Qt::WA_TranslucentBackground) && CompositorRunning()) {
+    const bool underCompositor =
+        frame.testAttribute(Qt::WA_TranslucentBackground) && CompositorRunning();
+    if (underCompositor && !CompositorFollowsShapeChanges()) {
         const QRectF place = strip.geometry();
         const qreal ratio = frame.devicePixelRatioF();
         ClearToTransparent(frame, QRectF(place.topLeft() * ratio, place.size() * ratio).toRect());
         hidden.keepsItsShape = true;
     } else {
         strip.hide();
+        hidden.waitsForCompositor = underCompositor;
     }
     return hidden;
 }
@@ -72,7 +87,11 @@ QImage GrabBeneathStrip(ScreenGrabber &screen, const QWidget &frame, const QRect
                 : picture.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
         const StripTrace trace = FindStripTrace(
             asDrawn.copy(0, area.height() - stripHeight, area.width(), stripHeight), stripLook);
-        if (reshaped && trace == StripTrace::None)
+        // The window manager fills the strip's place with black while its frame still covers
+        // it, and a compositor may go on showing that fill for a while after the frame is
+        // reshaped. A desktop that is black there is saved at the deadline.
+        const bool framesFill = strip.waitsForCompositor && AllBlack(asDrawn, stripHeight);
+        if (reshaped && trace == StripTrace::None && !framesFill)
             return picture;
         if (waited.elapsed() >= deadline.count()) {
             if (trace == StripTrace::Visible)

@@ -19,13 +19,19 @@ struct HiddenStrip {
     QImage look;
     // Made transparent where it is, the window's shape left as it was (under a compositor).
     bool keepsItsShape = false;
+    // Taken out of the window's shape under a compositor that follows shape changes, which may
+    // show the window manager's fill there for a while.
+    bool waitsForCompositor = false;
 };
 
 // Takes strip off the screen for a grab of frame's client area. Without a compositor it is
 // hidden, and the window's shape leaves its place to the windows beneath. Under a compositor its
 // pixels are made transparent instead and the shape stays: xcompmgr does not follow shape changes
 // at all, and a window manager paints its frame around a window with alpha black where our shape
-// has shrunk until it follows, which a compositor may show in the meantime.
+// has shrunk until it follows, which a compositor may show in the meantime. Under a compositor
+// that follows shape changes (picom) the strip is hidden all the same: such a compositor may blur
+// what lies behind a window's shape, a transparent strip too. The black is then waited out
+// (GrabBeneathStrip).
 HiddenStrip HideStripForGrab(QWidget &frame, QWidget &strip);
 
 // Refuses a capture through frame when a compositing manager runs but frame was made without a

@@ -17,6 +17,11 @@ bool TopLevelStillCovers(const QWidget &window, const QRect &rootRect);
 // Whether a compositing manager paints the screen (owns the selection of screen 0).
 bool CompositorRunning();
 
+// Whether the compositing manager that runs follows a change of a window's shape, as picom and
+// compton do (they mark their selection window with COMPTON_VERSION). xcompmgr keeps painting a
+// window's old outline; a compositor not known counts as one that does not follow.
+bool CompositorFollowsShapeChanges();
+
 // Where a compositing manager runs, gives window a visual with an alpha channel; the window must
 // still paint every pixel it shows opaque. Compositors that cannot tell the outline of such a
 // window paint no shadow for it (xcompmgr -c, metacity, marco). Without a compositor the plain

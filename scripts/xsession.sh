@@ -7,6 +7,10 @@
 #   picom     openbox + picom with Debian's sample configuration (shadows, fading, inactive
 #             opacity); vsync off, since Xvfb has no vertical blank to wait for
 #   xcompmgr  openbox + xcompmgr -c (client-side shadows)
+#   picom-blur      openbox + picom blurring what lies behind every window (no configuration
+#                   file, so nothing is excluded from the blur): dual_kawase, xrender backend
+#   picom-blur-box  the same from a configuration file: box blur, glx backend (Mesa's software
+#                   GLX of Xvfb). picom 9 blurs so only with --experimental-backends, the default from 10 on
 #   fluxbox   fluxbox alone  } window managers that take no WM_S0 selection and announce
 #   awesome   awesome alone  } themselves only by the EWMH check window
 
@@ -119,10 +123,21 @@ d = x.XOpenDisplay(None)
 sys.exit(0 if d and x.XGetSelectionOwner(d, x.XInternAtom(d, b"_NET_WM_CM_S0", 0)) else 1)'
 }
 
+# A configuration file for picom with a box blur behind every window (start_compositor).
+picom_blur_box_config() {
+    local config=/tmp/tessora-picom-blur-box-${DISPLAY#:}.conf
+    printf 'backend = "%s";\nblur-background = true;\nblur-method = "box";\nblur-size = 9;\nvsync = false;\n' \
+        "$1" >"$config"
+    echo "$config"
+}
+
 start_compositor() {
     local log=/tmp/tessora-$1-${DISPLAY#:}.log deadline=$((SECONDS + 30))
     case $1 in
     picom) picom --config /usr/share/doc/picom/examples/picom.sample.conf --no-vsync >"$log" 2>&1 & ;;
+    picom-blur) picom --experimental-backends --config /dev/null --backend xrender \
+        --blur-method dual_kawase --blur-background --no-vsync >"$log" 2>&1 & ;;
+    picom-blur-box) picom --experimental-backends --config "$(picom_blur_box_config glx)" >"$log" 2>&1 & ;;
     xcompmgr) xcompmgr -c >"$log" 2>&1 & ;;
     esac
     TESSORA_COMPOSITOR_PID=$!
@@ -135,8 +150,8 @@ start_compositor() {
 start_x_session() {
     local size=${1:-1920x1080x24} desktop=${TESSORA_DESKTOP:-openbox}
     case $desktop in
-    openbox | none | picom | xcompmgr | fluxbox | awesome) ;;
-    *) echo "unknown TESSORA_DESKTOP '$desktop' (openbox, none, picom, xcompmgr, fluxbox, awesome)" >&2; return 1 ;;
+    openbox | none | picom | picom-blur | picom-blur-box | xcompmgr | fluxbox | awesome) ;;
+    *) echo "unknown TESSORA_DESKTOP '$desktop' (openbox, none, picom, picom-blur, picom-blur-box, xcompmgr, fluxbox, awesome)" >&2; return 1 ;;
     esac
     start_xvfb "$size" || return 1
     case $desktop in
@@ -144,7 +159,7 @@ start_x_session() {
     fluxbox | awesome) start_window_manager "$desktop" || return 1 ;;
     *) start_window_manager openbox || return 1 ;;
     esac
-    if [[ $desktop == picom || $desktop == xcompmgr ]]; then start_compositor "$desktop" || return 1; fi
+    if [[ $desktop == picom* || $desktop == xcompmgr ]]; then start_compositor "$desktop" || return 1; fi
     # Still ours once the desktop is up: a server that died meanwhile is never handed on.
     own_x_server_answers "$size" || return 1
     # Tests read it to know what they run under.

@@ -73,6 +73,13 @@ void SayNoShadow(const QWidget &window) {
     xcb_flush(c);
 }
 
+// The window through which a compositing manager holds the selection of screen 0, or none.
+xcb_window_t CompositorSelectionOwner(xcb_connection_t *c) {
+    XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        c, xcb_get_selection_owner(c, Atom(c, "_NET_WM_CM_S0")), nullptr));
+    return owner ? owner->owner : xcb_window_t(XCB_NONE);
+}
+
 // window's top level and its attributes, while it is on the screen.
 struct ShownTopLevel {
     TopLevel top;
@@ -168,11 +175,19 @@ bool TopLevelStillCovers(const QWidget &window, const QRect &rootRect) {
 
 bool CompositorRunning() {
     xcb_connection_t *c = QtConnection();
-    if (!c)
+    return c && CompositorSelectionOwner(c) != XCB_NONE;
+}
+
+bool CompositorFollowsShapeChanges() {
+    xcb_connection_t *c = QtConnection();
+    const xcb_window_t owner = c ? CompositorSelectionOwner(c) : xcb_window_t(XCB_NONE);
+    if (owner == XCB_NONE)
         return false;
-    XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-        c, xcb_get_selection_owner(c, Atom(c, "_NET_WM_CM_S0")), nullptr));
-    return owner && owner->owner != XCB_NONE;
+    XcbReply<xcb_get_property_reply_t> version(xcb_get_property_reply(
+        c,
+        xcb_get_property(c, 0, owner, Atom(c, "COMPTON_VERSION"), XCB_GET_PROPERTY_TYPE_ANY, 0, 0),
+        nullptr));
+    return version && version->type != XCB_NONE;
 }
 
 void UseVisualWithAlphaUnderCompositor(QWidget &window) {

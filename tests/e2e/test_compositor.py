@@ -1,6 +1,7 @@
 """Under a compositing manager the frame's see-through inside shows the desktop unchanged (no
-drop shadow of the frame falls through it) and captures are exact."""
-# desktops: picom xcompmgr
+drop shadow of the frame falls through it) and captures are exact, also where the compositor
+blurs what lies behind windows (the strip's place must not be blurred in a capture)."""
+# desktops: picom picom-blur picom-blur-box xcompmgr
 
 import glob
 import os
@@ -15,6 +16,10 @@ from harness import SIZING_FRAME, Tessora, desktop, make_busy_picture, screensho
 def darkening(shown, expected):
     """How much darker the shown pixels are on average, in sums of red, green and blue (0-765)."""
     return sum(ImageStat.Stat(ImageChops.subtract(expected, shown)).mean)
+
+
+def differing_pixels(shown, expected):
+    return sum(1 for pixel in ImageChops.difference(shown, expected).getdata() if any(pixel))
 
 
 class CompositorTest(unittest.TestCase):
@@ -59,7 +64,9 @@ class CompositorTest(unittest.TestCase):
                     truth = self.desktop.crop((cx, cy, cx + cw, cy + height))
                     self.assertEqual(picture.size, truth.size)
                     self.assertIsNone(ImageChops.difference(picture, truth).getbbox(),
-                                      f"darkened by {darkening(picture, truth):.1f} of 765 on average")
+                                      f"{differing_pixels(picture, truth)} of {truth.width * truth.height} "
+                                      f"pixels differ, darkened by {darkening(picture, truth):.1f} of 765 "
+                                      "on average")
 
 
 if __name__ == "__main__":

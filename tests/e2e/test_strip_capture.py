@@ -1,7 +1,7 @@
 """Captures that include the strip hold what lies beneath it, however closely the presses follow
 each other and whatever draws the screen (a window manager reshaping its frame, a compositor
 repainting, a window beneath redrawing what the strip uncovered)."""
-# desktops: openbox none picom xcompmgr
+# desktops: openbox none picom picom-blur xcompmgr
 
 import glob
 import os
