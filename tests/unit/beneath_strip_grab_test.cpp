@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QWidget>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,6 +81,44 @@ TEST_F(BeneathStripGrabTest, PlainStretchesOfTheStripsColourAreTheScreenAtTheDea
     QPainter(&grey).fillRect(kArea, QColor(240, 240, 240));
     screen.screen = grey;
     EXPECT_EQ(GrabBeneathStrip(screen, frame, kArea, {Look()}, 50ms), grey.copy(kArea));
+}
+
+TEST_F(BeneathStripGrabTest, UnderACompositorThatFollowsShapesTheWindowManagersBlackIsWaitedOut) {
+    // The black fill of the window manager's frame where the strip was, shown for the first
+    // looks; a desktop that is black there itself is the screen at the deadline.
+    QImage blackBand = desktop;
+    QPainter(&blackBand)
+        .fillRect(kArea.left(), kArea.bottom() + 1 - kStripHeight, kArea.width(), kStripHeight,
+                  Qt::black);
+    constexpr size_t kAlways = SIZE_MAX;
+    const struct {
+        const char *what;
+        bool waitsForCompositor;
+        size_t blackLooks; // then the desktop
+        bool blackSaved;
+        size_t looks; // kAlways: until the deadline
+    } cases[] = {
+        {"picom, the fill gone at the fourth look", true, 3, false, 4},
+        {"picom, a desktop black there", true, kAlways, true, kAlways},
+        {"no compositor: black is the screen", false, 3, true, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeScreen fake;
+        fake.screen = blackBand;
+        fake.onGrab = [&] {
+            if (c.blackLooks != kAlways && fake.grabs.size() == c.blackLooks + 1)
+                fake.screen = desktop;
+        };
+        HiddenStrip hidden{Look()};
+        hidden.waitsForCompositor = c.waitsForCompositor;
+        const QImage picture = GrabBeneathStrip(fake, frame, kArea, hidden, 100ms);
+        EXPECT_EQ(picture, (c.blackSaved ? blackBand : desktop).copy(kArea));
+        if (c.looks == kAlways)
+            EXPECT_GT(fake.grabs.size(), 1u);
+        else
+            EXPECT_EQ(fake.grabs.size(), c.looks);
+    }
 }
 
 } // namespace
