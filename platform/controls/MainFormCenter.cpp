@@ -1,7 +1,10 @@
 #include "platform/controls/MainFormCenter.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -28,9 +31,13 @@ QMargins BorrowedFrameMargins(const QWidget &window) {
     return {};
 }
 
-} // namespace
+// Where the window belongs now: its outer top-left, and the point a move takes for it.
+struct Placement {
+    QPoint outer;
+    QPoint moveTo;
+};
 
-void PlaceOverMainForm(QWidget &window, const QWidget &mainForm) {
+Placement PlacementOverMainForm(QWidget &window, const QWidget &mainForm) {
     const QRect frame = mainForm.frameGeometry();
     // Some window systems tell the frame as soon as the native window exists.
     window.winId();
@@ -46,5 +53,56 @@ void PlaceOverMainForm(QWidget &window, const QWidget &mainForm) {
         top = std::max(std::min(top, work.bottom() + 1 - own.height()), work.top());
     }
     // Until the window system has framed the window, a move places its inside.
-    window.move(framed ? QPoint(left, top) : QPoint(left + margins.left(), top + margins.top()));
+    const QPoint outer(left, top);
+    return {outer, framed ? outer : outer + QPoint(margins.left(), margins.top())};
+}
+
+// Some window managers (awesome) place every new window by a rule of their own, whatever
+// position it asks for, and honour only moves asked for once it is mapped; their placement may
+// arrive just after the window first appears. For a moment from then on, the first time the window
+// is found elsewhere it is moved back once: never a tug of war with the window manager or the user.
+class PlacementKeeper : public QObject {
+public:
+    PlacementKeeper(QWidget &window, const QWidget &mainForm)
+        : QObject(&window), window_(window), mainForm_(&mainForm) {
+        window.windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Expose && !watching_ && window_.windowHandle()->isExposed()) {
+            watching_ = true;
+            QTimer::singleShot(kWatchMs, this, &QObject::deleteLater);
+        }
+        // Checked once the events of the same breath are handled, the window's frame among them.
+        if (watching_ && (event->type() == QEvent::Expose || event->type() == QEvent::Move))
+            QTimer::singleShot(0, this, &PlacementKeeper::MoveBackIfElsewhere);
+        return false;
+    }
+
+private:
+    static constexpr int kWatchMs = 1000;
+
+    void MoveBackIfElsewhere() {
+        if (moved_ || !mainForm_ || !window_.isVisible())
+            return;
+        const Placement wanted = PlacementOverMainForm(window_, *mainForm_);
+        if (window_.frameGeometry().topLeft() == wanted.outer)
+            return;
+        moved_ = true;
+        window_.move(wanted.moveTo);
+        deleteLater();
+    }
+
+    QWidget &window_;
+    QPointer<const QWidget> mainForm_;
+    bool watching_ = false;
+    bool moved_ = false;
+};
+
+} // namespace
+
+void PlaceOverMainForm(QWidget &window, const QWidget &mainForm) {
+    window.move(PlacementOverMainForm(window, mainForm).moveTo);
+    new PlacementKeeper(window, mainForm); // owned by the window
 }
