@@ -31,10 +31,11 @@ QMargins BorrowedFrameMargins(const QWidget &window) {
     return {};
 }
 
-// Where the window belongs now: its outer top-left, and the point a move takes for it.
+// Where the window belongs now: the top-left of its frame and of its inside.
 struct Placement {
     QPoint outer;
-    QPoint moveTo;
+    QPoint inside;
+    bool framed;
 };
 
 Placement PlacementOverMainForm(QWidget &window, const QWidget &mainForm) {
@@ -52,9 +53,8 @@ Placement PlacementOverMainForm(QWidget &window, const QWidget &mainForm) {
         left = std::max(std::min(left, work.right() + 1 - own.width()), work.left());
         top = std::max(std::min(top, work.bottom() + 1 - own.height()), work.top());
     }
-    // Until the window system has framed the window, a move places its inside.
     const QPoint outer(left, top);
-    return {outer, framed ? outer : outer + QPoint(margins.left(), margins.top())};
+    return {outer, outer + QPoint(margins.left(), margins.top()), framed};
 }
 
 // Some window managers (awesome) place every new window by a rule of their own, whatever
@@ -86,11 +86,13 @@ private:
     void MoveBackIfElsewhere() {
         if (moved_ || !mainForm_ || !window_.isVisible())
             return;
+        // The inside, placed directly: the widget's own idea of its frame may still be the one from
+        // before the window manager framed it.
         const Placement wanted = PlacementOverMainForm(window_, *mainForm_);
-        if (window_.frameGeometry().topLeft() == wanted.outer)
+        if (window_.geometry().topLeft() == wanted.inside)
             return;
         moved_ = true;
-        window_.move(wanted.moveTo);
+        window_.setGeometry(QRect(wanted.inside, window_.size()));
         deleteLater();
     }
 
@@ -103,6 +105,8 @@ private:
 } // namespace
 
 void PlaceOverMainForm(QWidget &window, const QWidget &mainForm) {
-    window.move(PlacementOverMainForm(window, mainForm).moveTo);
+    // Until the window system has framed the window, a move places its inside.
+    const Placement placement = PlacementOverMainForm(window, mainForm);
+    window.move(placement.framed ? placement.outer : placement.inside);
     new PlacementKeeper(window, mainForm); // owned by the window
 }

@@ -24,6 +24,15 @@ def centred(frame):
     return abs(x - (SCREEN[0] - w) // 2) <= 1 and abs(y - (SCREEN[1] - h) // 2) <= 1
 
 
+def with_decoration(window):
+    """(x, y, width, height) of a window with the title bar and border its window manager added."""
+    x, y, w, h = geometry(window)
+    extents = re.search(r"= (\d+), (\d+), (\d+), (\d+)",
+                        run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS", check=False).stdout)
+    left, right, top, bottom = map(int, extents.groups()) if extents else (0, 0, 0, 0)
+    return x - left, y - top, w + left + right, h + top + bottom
+
+
 class WindowManagersTest(unittest.TestCase):
     def drag_strip_by(self, app, dx, dy):
         x0, y0, w, h = app.frame_geometry()
@@ -96,14 +105,17 @@ class WindowManagersTest(unittest.TestCase):
                     if place:
                         run("xdotool", "windowmove", str(app.frame), *map(str, place))
                     run("xdotool", "windowsize", str(app.frame), *map(str, size))
-                    frame = settled_geometry(app.frame)
+                    settled_geometry(app.frame)
                     compact = wait_for(app.compact_window, what="the compact window")
-                    x, y, w, h = settled_geometry(compact)
-                    self.assertTrue(0 <= x and x + w <= SCREEN[0] and 0 <= y and y + h <= SCREEN[1], (x, y, w, h))
+                    settled_geometry(compact)
+                    x, y, w, h = outer = with_decoration(compact)
+                    self.assertTrue(0 <= x and x + w <= SCREEN[0] and 0 <= y and y + h <= SCREEN[1], outer)
                     if centred_over:
-                        # Give or take the title bar and border the window manager adds.
-                        self.assertLess(abs(x + w // 2 - (frame[0] + frame[2] // 2)), 20, ((x, y, w, h), frame))
-                        self.assertLess(abs(y + h // 2 - (frame[1] + frame[3] // 2)), 40, ((x, y, w, h), frame))
+                        # Title bars and borders included, to the pixel (halves rounded either way).
+                        around = with_decoration(app.frame)
+                        for axis in (0, 1):
+                            self.assertLessEqual(abs(2 * outer[axis] + outer[axis + 2] - 2 * around[axis] - around[axis + 2]),
+                                                 2, (outer, around))
                         self.assert_stays_above_an_activated_window(compact)
 
     def assert_stays_above_an_activated_window(self, compact):
