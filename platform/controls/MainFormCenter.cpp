@@ -58,9 +58,9 @@ Placement PlacementOverMainForm(QWidget &window, const QWidget &mainForm) {
 }
 
 // Some window managers (awesome) place every new window by a rule of their own, whatever
-// position it asks for, and honour only moves asked for once it is mapped; their placement may
-// arrive just after the window first appears. For a moment from then on, the first time the window
-// is found elsewhere it is moved back once: never a tug of war with the window manager or the user.
+// position it asks for, and honour only moves asked for once it is mapped; their placement comes
+// as the window first appears or just after. For a moment from then on, until it is hidden, a
+// window found elsewhere is moved back, once: never a tug of war with the window manager.
 class PlacementKeeper : public QObject {
 public:
     PlacementKeeper(QWidget &window, const QWidget &mainForm)
@@ -70,36 +70,50 @@ public:
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Expose && !watching_ && window_.windowHandle()->isExposed()) {
-            watching_ = true;
-            QTimer::singleShot(kWatchMs, this, &QObject::deleteLater);
+        switch (event->type()) {
+        case QEvent::Expose:
+        case QEvent::Move:
+            if (!watching_ && window_.windowHandle()->isExposed()) {
+                watching_ = true;
+                QTimer::singleShot(kWatchMs, this, &QObject::deleteLater);
+            }
+            // The window's frame may become known with a later exposure, without any move.
+            if (watching_)
+                Check();
+            break;
+        case QEvent::Hide:
+            deleteLater();
+            break;
+        default:
+            break;
         }
-        // Checked once the events of the same breath are handled, the window's frame among them.
-        if (watching_ && (event->type() == QEvent::Expose || event->type() == QEvent::Move))
-            QTimer::singleShot(0, this, &PlacementKeeper::MoveBackIfElsewhere);
         return false;
     }
 
 private:
-    static constexpr int kWatchMs = 1000;
+    // Long enough for a busy window manager, short of anyone dragging a window just shown.
+    static constexpr int kWatchMs = 500;
 
-    void MoveBackIfElsewhere() {
-        if (moved_ || !mainForm_ || !window_.isVisible())
-            return;
-        // The inside, placed directly: the widget's own idea of its frame may still be the one from
-        // before the window manager framed it.
-        const Placement wanted = PlacementOverMainForm(window_, *mainForm_);
-        if (window_.geometry().topLeft() == wanted.inside)
-            return;
-        moved_ = true;
-        window_.setGeometry(QRect(wanted.inside, window_.size()));
-        deleteLater();
+    // Once the events of the same breath are handled, the window's frame among them.
+    void Check() {
+        QTimer::singleShot(0, this, [this] {
+            if (done_ || !mainForm_ || !window_.isVisible())
+                return;
+            // The inside, placed directly: the widget's own idea of its frame may still be the
+            // one from before the window manager framed it.
+            const Placement wanted = PlacementOverMainForm(window_, *mainForm_);
+            if (window_.geometry().topLeft() == wanted.inside)
+                return;
+            window_.setGeometry(QRect(wanted.inside, window_.size()));
+            done_ = true;
+            deleteLater();
+        });
     }
 
     QWidget &window_;
     QPointer<const QWidget> mainForm_;
     bool watching_ = false;
-    bool moved_ = false;
+    bool done_ = false;
 };
 
 } // namespace
