@@ -60,7 +60,8 @@ Placement PlacementOverMainForm(QWidget &window, const QWidget &mainForm) {
 // Some window managers (awesome) place every new window by a rule of their own, whatever
 // position it asks for, and honour only moves asked for once it is mapped; their placement comes
 // as the window first appears or just after. For a moment from then on, until it is hidden, a
-// window found elsewhere is moved back, once: never a tug of war with the window manager.
+// window found elsewhere is moved back: a few times at most, since the frame the window manager
+// adds may still be growing when first seen, and never a tug of war with the window manager.
 class PlacementKeeper : public QObject {
 public:
     PlacementKeeper(QWidget &window, const QWidget &mainForm)
@@ -93,11 +94,12 @@ protected:
 private:
     // Long enough for a busy window manager, short of anyone dragging a window just shown.
     static constexpr int kWatchMs = 500;
+    static constexpr int kMaxMoves = 3;
 
     // Once the events of the same breath are handled, the window's frame among them.
     void Check() {
         QTimer::singleShot(0, this, [this] {
-            if (done_ || !mainForm_ || !window_.isVisible())
+            if (moves_ >= kMaxMoves || !mainForm_ || !window_.isVisible())
                 return;
             // The inside, placed directly: the widget's own idea of its frame may still be the
             // one from before the window manager framed it.
@@ -105,15 +107,14 @@ private:
             if (window_.geometry().topLeft() == wanted.inside)
                 return;
             window_.setGeometry(QRect(wanted.inside, window_.size()));
-            done_ = true;
-            deleteLater();
+            ++moves_;
         });
     }
 
     QWidget &window_;
     QPointer<const QWidget> mainForm_;
     bool watching_ = false;
-    bool done_ = false;
+    int moves_ = 0;
 };
 
 } // namespace
