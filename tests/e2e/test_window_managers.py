@@ -111,12 +111,11 @@ class WindowManagersTest(unittest.TestCase):
                     x, y, w, h = outer = with_decoration(compact)
                     self.assertTrue(0 <= x and x + w <= SCREEN[0] and 0 <= y and y + h <= SCREEN[1], outer)
                     if centred_over:
-                        # Title bars and borders included; centres (doubled) a pixel or so apart at
-                        # most: halves round either way, and fluxbox was once seen a pixel off.
+                        # Title bars and borders included, to the pixel (halves rounded either way).
                         around = with_decoration(app.frame)
                         for axis in (0, 1):
                             self.assertLessEqual(abs(2 * outer[axis] + outer[axis + 2] - 2 * around[axis] - around[axis + 2]),
-                                                 4, (outer, around))
+                                                 2, (outer, around))
                         self.assert_stays_above_an_activated_window(compact)
 
     def assert_stays_above_an_activated_window(self, compact):
