@@ -12,9 +12,12 @@
 TForm4 *Form4 = nullptr;
 
 TForm4::TForm4(QWidget *owner)
-    // A small title bar with a close box only: no minimise or maximise box.
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint) {
+    // A small title bar with a close box only: no minimise or maximise box. It stands in for the
+    // frame's strip, so it stays on top when the frame does: some window managers (KWin) keep an
+    // owned window above its owner but not in its owner's layer, below any activated window.
+    : QWidget(owner,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                  (owner ? owner->windowFlags() & Qt::WindowStaysOnTopHint : Qt::WindowFlags())) {
     setupUi(this);
     setWindowIcon(AppIcon());
     const std::pair<TToolButton *, void (TForm1::*)(QObject *)> commands[] = {

@@ -12,9 +12,9 @@ import unittest
 
 from PIL import Image
 
-from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, FRAME_INSET, TESSORA_BIN, PictureWindow, Tessora, XServer, drag,
-                     geometry, make_busy_picture, max_difference, run, screenshot, set_root_pixels,
-                     settled_geometry, wait_for)
+from harness import (CLIENT_HEIGHT, CLIENT_WIDTH, FRAME_INSET, TESSORA_BIN, PictureWindow, Tessora, XServer,
+                     active_window, drag, geometry, make_busy_picture, max_difference, run, screenshot,
+                     set_root_pixels, settled_geometry, wait_for)
 
 SCREEN = (1920, 1080)
 
@@ -22,6 +22,15 @@ SCREEN = (1920, 1080)
 def centred(frame):
     x, y, w, h = frame
     return abs(x - (SCREEN[0] - w) // 2) <= 1 and abs(y - (SCREEN[1] - h) // 2) <= 1
+
+
+def with_decoration(window):
+    """(x, y, width, height) of a window with the title bar and border its window manager added."""
+    x, y, w, h = geometry(window)
+    extents = re.search(r"= (\d+), (\d+), (\d+), (\d+)",
+                        run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS", check=False).stdout)
+    left, right, top, bottom = map(int, extents.groups()) if extents else (0, 0, 0, 0)
+    return x - left, y - top, w + left + right, h + top + bottom
 
 
 class WindowManagersTest(unittest.TestCase):
@@ -83,24 +92,55 @@ class WindowManagersTest(unittest.TestCase):
                 self.assertLess(abs(width - (frame[2] - 2 * FRAME_INSET * scale)), 3, (picture.size, frame))
                 self.assertLess(height, frame[3])
 
-    def test_compact_window_over_the_frame_under_fluxbox(self):
+    def test_compact_window_over_the_frame(self):
         # fluxbox embeds the tray icon's window in its toolbar; that window's offsets once counted
-        # as a title bar's and threw the compact window almost wholly off the screen. A frame at
+        # as a title bar's and threw the compact window almost wholly off the screen. awesome
+        # places every new window away from the others, whatever position it asks for. A frame at
         # the screen's edge narrower than the compact window leaves no room to centre it there.
-        for place, size, centred_over in (("", (500, 400), True), ((1780, 300), (140, 120), False)):
-            with self.subTest(place=place), XServer(f"{SCREEN[0]}x{SCREEN[1]}x24", wm="fluxbox"), \
-                    Tessora() as app:
-                settled_geometry(app.frame)
-                if place:
-                    run("xdotool", "windowmove", str(app.frame), *map(str, place))
-                run("xdotool", "windowsize", str(app.frame), *map(str, size))
-                frame = settled_geometry(app.frame)
-                x, y, w, h = settled_geometry(wait_for(app.compact_window, what="the compact window"))
-                self.assertTrue(0 <= x and x + w <= SCREEN[0] and 0 <= y and y + h <= SCREEN[1], (x, y, w, h))
-                if centred_over:
-                    # Give or take the title bar and border fluxbox adds.
-                    self.assertLess(abs(x + w // 2 - (frame[0] + frame[2] // 2)), 20, ((x, y, w, h), frame))
-                    self.assertLess(abs(y + h // 2 - (frame[1] + frame[3] // 2)), 40, ((x, y, w, h), frame))
+        for wm in ("openbox", "fluxbox", "awesome"):
+            for place, size, centred_over in (("", (500, 400), True), ((1780, 300), (140, 120), False)):
+                with self.subTest(wm=wm, place=place), XServer(f"{SCREEN[0]}x{SCREEN[1]}x24", wm=wm), \
+                        Tessora() as app:
+                    settled_geometry(app.frame)
+                    if place:
+                        run("xdotool", "windowmove", str(app.frame), *map(str, place))
+                    run("xdotool", "windowsize", str(app.frame), *map(str, size))
+                    settled_geometry(app.frame)
+                    compact = wait_for(app.compact_window, what="the compact window")
+                    settled_geometry(compact)
+                    x, y, w, h = outer = with_decoration(compact)
+                    self.assertTrue(0 <= x and x + w <= SCREEN[0] and 0 <= y and y + h <= SCREEN[1], outer)
+                    if centred_over:
+                        # Title bars and borders included, to the pixel (halves rounded either way).
+                        around = with_decoration(app.frame)
+                        for axis in (0, 1):
+                            self.assertLessEqual(abs(2 * outer[axis] + outer[axis + 2] - 2 * around[axis] - around[axis + 2]),
+                                                 2, (outer, around))
+                        self.assert_stays_above_an_activated_window(compact)
+
+    def assert_stays_above_an_activated_window(self, compact):
+        # It stays on top like the frame it stands in for: the hint every EWMH window manager
+        # honours (KWin keeps an owned window in its own layer otherwise), and no window activated
+        # over it covers it here.
+        self.assertIn("_NET_WM_STATE_ABOVE", run("xprop", "-id", str(compact), "_NET_WM_STATE").stdout)
+        x, y, w, h = geometry(compact)
+        xterm = subprocess.Popen(["xterm", "-bg", "#ff0000", "-geometry", "60x20"], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            other = wait_for(lambda: next(iter(run("xdotool", "search", "--pid", str(xterm.pid), check=False)
+                                               .stdout.split()), None), what="the xterm window")
+            # Window managers place a new window away from others; it is moved over the compact one.
+            run("xdotool", "windowmove", other, str(x - 20), str(y - 20))
+            wait_for(lambda: abs(geometry(int(other))[0] - (x - 20)) < 30, what="the xterm over the compact window")
+            run("xdotool", "windowactivate", other, check=False)
+            wait_for(lambda: active_window() == int(other), what="the xterm to be activated")
+            settled_geometry(int(other))
+            area = screenshot().crop((x, y, x + w, y + h))
+            covered = sum(1 for pixel in area.getdata() if pixel == (255, 0, 0))
+            self.assertEqual(covered, 0, f"{covered} of {w * h} pixels of the compact window show the xterm")
+        finally:
+            xterm.kill()
+            xterm.wait()
 
     def test_i3_tiles_the_frame_unless_told_to_float_it(self):
         # A tiled frame's inside shows its own black background: that must never be saved as if
