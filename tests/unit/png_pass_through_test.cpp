@@ -4,6 +4,7 @@
 #include "export/PicturesToPdf.h"
 #include "export/PngPassThrough.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -93,31 +94,40 @@ std::vector<QImage> ExtractedPictures(const QString &pdf, const QString &prefix)
     }
 }
 
-// The program's own PNG files go into the PDF without being decoded: the page's image stream is
-// their image data, byte for byte, with the predictor parameters that read it, and an independent
-// decoder gets the same pixels back from the PDF.
-TEST(PngPassThroughTest, OwnPngDataBecomesThePageImageAndDecodesExactly) {
+// The PNG file of a picture as the toolkit's own writer (libpng) makes it.
+QByteArray ToolkitPng(const QImage &picture) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+// PNG files of 8-bit RGB, the program's own and other writers', go into the PDF without being
+// decoded: the page's image stream is their image data, byte for byte, with the predictor
+// parameters that read it, and an independent decoder gets the same pixels back from the PDF.
+TEST(PngPassThroughTest, RgbPngDataBecomesThePageImageAndDecodesExactly) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("run"));
     QDir().mkpath(folder);
-    // The first is large enough for the writer to cut its data into several IDAT chunks.
+    // The first is large enough for the program's writer to cut its data into several chunks.
     const QImage pictures[] = {ScreenPicture(700, 420, 1), ScreenPicture(33, 7, 2)};
+    const QByteArray files[] = {EncodePng(pictures[0]), ToolkitPng(pictures[1])};
+    EXPECT_GT(files[0].count("IDAT"), 1);
     for (int i = 0; i < 2; ++i) {
-        const QByteArray png = EncodePng(pictures[i]);
         QFile file(folder + QStringLiteral("/%1.png").arg(i));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(png);
+        file.write(files[i]);
         file.close();
 
-        const PdfPicture page = PdfPictureFromFile(png);
-        EXPECT_EQ(Joined(page.image.segments), ImageData(png)) << i;
+        const PdfPicture page = PdfPictureFromFile(files[i]);
+        EXPECT_EQ(Joined(page.image.segments), ImageData(files[i])) << i;
         EXPECT_TRUE(page.image.entries.contains(
             "/DecodeParms << /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " +
             QByteArray::number(pictures[i].width()) + " >>"))
             << page.image.entries.constData();
         EXPECT_FALSE(page.alpha);
     }
-    EXPECT_GT(EncodePng(pictures[0]).count("IDAT"), 1);
 
     const QString pdf = ExportPicturesToPdf(folder).path;
     const std::vector<QImage> extracted =
@@ -158,7 +168,8 @@ TEST(PngPassThroughTest, OnlyWholeCheckedRgbDataPassesAsItIs) {
              Chunk("IDAT", data.mid(7)) + text + end,
          true},
         {"suggested palette",
-         kSignature + header + Chunk("PLTE", QByteArray(3, '\0')) + Chunk("IDAT", data) + end, true},
+         kSignature + header + Chunk("PLTE", QByteArray(3, '\0')) + Chunk("IDAT", data) + end,
+         true},
         {"unknown filter type", kSignature + header + Chunk("IDAT", Deflated(badFilter)) + end,
          false},
         {"a row short",
