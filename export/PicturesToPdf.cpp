@@ -198,8 +198,10 @@ PdfExportResult ExportPicturesToPdf(const QString &folder, const QString &output
             qsizetype started = 0;
             const auto startNext = [&] {
                 if (started < pictures.size())
-                    ahead.push_back(std::async(std::launch::async, ReadPicture,
-                                               pictureFolder + pictures[started++]));
+                    // On a thread of its own, or made when its turn comes if no thread can
+                    // be started.
+                    ahead.push_back(std::async(std::launch::async | std::launch::deferred,
+                                               ReadPicture, pictureFolder + pictures[started++]));
             };
             while (ahead.size() < kPicturesAhead && started < pictures.size())
                 startNext();
