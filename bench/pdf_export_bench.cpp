@@ -1,6 +1,9 @@
 // One PDF of a run of 1920 x 1080 PNG pictures, as the program writes them: time against reading
 // and decoding the same files (the anchor), and the peak memory of a whole process doing the
-// export, for 50 and for 500 pages; the memory must not grow with the number of pages.
+// export, for 50 and for 500 pages; the memory must not grow with the number of pages. A run of
+// BMP pictures, which must be decoded and compressed, measures that path against the same anchor.
+// `pdf_export_bench --make-run FOLDER N` only writes such a run of N PNG pictures, for comparing
+// whole programs (bench/pdf_vs_img2pdf).
 #include "bench/AnchoredBenchmark.h"
 #include "bench/DesktopPicture.h"
 #include "capture/ImageFile.h"
@@ -14,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -22,22 +26,36 @@
 namespace {
 
 constexpr int kMostPages = 500;
+constexpr int kBmpPages = 30;
 constexpr const char *kChildFlag = "--export-child";
+constexpr const char *kMakeRunFlag = "--make-run";
 
-// The pictures of a long run, written once: each page differs (its own desktop), so nothing is
-// cheaper than it would be in a real run. The folder of fewer pages links to the first ones.
+// count pictures of a run into folder, each its own desktop, named by capture time.
+void WriteRun(const QString &folder, int count, ImageFormatCode format) {
+    const QDateTime start(QDate(2026, 12, 16), QTime(10, 15));
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i)
+        SaveImageFile(MakeDesktopPicture(1920, 1080, uint32_t(i + 1)), format, folder + u'/',
+                      CaptureTimeStamp(start.addMSecs(i * 1500)));
+}
+
+// The pictures of a long run, written once when first asked for: each page differs (its own
+// desktop), so nothing is cheaper than it would be in a real run. The folder of fewer pages links
+// to the first ones.
 class RunFolders {
 public:
-    RunFolders() {
-        const QDateTime start(QDate(2026, 12, 16), QTime(10, 15));
-        QDir().mkpath(Folder(kMostPages));
-        for (int i = 0; i < kMostPages; ++i)
-            SaveImageFile(MakeDesktopPicture(1920, 1080, uint32_t(i + 1)), PngFormat,
-                          Folder(kMostPages) + u'/', CaptureTimeStamp(start.addMSecs(i * 1500)));
+    // Written on first use only: 6 MB a picture.
+    QString BmpFolder() {
+        const QString folder = dir_.filePath(QStringLiteral("bmp"));
+        if (!QFileInfo(folder).isDir())
+            WriteRun(folder, kBmpPages, BmpFormat);
+        return folder;
     }
 
     QString Folder(int pages) {
         const QString folder = dir_.filePath(QStringLiteral("run%1").arg(pages));
+        if (pages == kMostPages && !QFileInfo(folder).isDir())
+            WriteRun(folder, kMostPages, PngFormat);
         if (pages != kMostPages && !QFileInfo(folder).isDir()) {
             QDir().mkpath(folder);
             const QStringList names = PictureFilesInFolder(Folder(kMostPages));
@@ -77,9 +95,7 @@ double ChildPeakMegabytes(const QString &folder, const QString &output) {
     return double(usage.ru_maxrss) / 1024.0; // KiB on Linux
 }
 
-void BM_ExportPdf(benchmark::State &state) {
-    const int pages = int(state.range(0));
-    const QString folder = Runs().Folder(pages);
+void ExportAnchored(benchmark::State &state, const QString &folder) {
     const QString output = Runs().Output();
     const QStringList names = PictureFilesInFolder(folder);
     qint64 pdfBytes = 0;
@@ -97,12 +113,21 @@ void BM_ExportPdf(benchmark::State &state) {
     state.counters["pdf_MB"] = double(pdfBytes) / 1e6;
     state.counters["child_peak_MB"] = ChildPeakMegabytes(folder, output);
 }
+
+void BM_ExportPdf(benchmark::State &state) {
+    ExportAnchored(state, Runs().Folder(int(state.range(0))));
+}
 BENCHMARK(BM_ExportPdf)
     ->Arg(50)
     ->Arg(kMostPages)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+void BM_ExportPdfOfBmp(benchmark::State &state) {
+    ExportAnchored(state, Runs().BmpFolder());
+}
+BENCHMARK(BM_ExportPdfOfBmp)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
@@ -119,6 +144,10 @@ int main(int argc, char **argv) {
         }
     }
     QGuiApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], kMakeRunFlag) == 0) {
+        WriteRun(QFile::decodeName(argv[2]), std::atoi(argv[3]), PngFormat);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

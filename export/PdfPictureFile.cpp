@@ -5,6 +5,7 @@
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
 #include "export/JpegOrientation.h"
+#include "export/PngPassThrough.h"
 #include "platform/qt/PictureCutShort.h"
 #include "platform/qt/PictureDecoder.h"
 
@@ -106,6 +107,9 @@ PdfImageStream AlphaStream(const QImage &picture) {
 }
 
 PdfPicture LosslessPicture(const QByteArray &bytes) {
+    // Most pictures of a run are the program's own PNG files, whose data a page can hold as it is.
+    if (std::optional<PdfPicture> passed = PngPassedThrough(bytes))
+        return std::move(*passed);
     QImage decoded = DecodePictureBytes(bytes);
     // Transparency is kept apart from the colours, which must not be premultiplied by it.
     if (decoded.hasAlphaChannel())
@@ -115,10 +119,7 @@ PdfPicture LosslessPicture(const QByteArray &bytes) {
     if (pixels.IsEmpty())
         throw EPlatformError(UserTexts::PictureHasNoPixels());
     PdfPicture picture{pixels.Width(), pixels.Height(), {}, std::nullopt};
-    picture.image.entries = "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode "
-                            "/DecodeParms << /Predictor 15 /Colors 3 /BitsPerComponent 8 "
-                            "/Columns " +
-                            QByteArray::number(pixels.Width()) + " >>";
+    picture.image.entries = PdfPredictedRgbEntries(pixels.Width());
     PngOptions options;
     options.level = kDeflateLevel;
     picture.image.segments = FilteredRgbZlibStream(pixels, options);

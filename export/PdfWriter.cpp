@@ -51,6 +51,12 @@ QByteArray RandomId() {
 
 } // namespace
 
+QByteArray PdfPredictedRgbEntries(int columns) {
+    return "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms "
+           "<< /Predictor 15 /Colors 3 /BitsPerComponent 8 /Columns " +
+           Number(columns) + " >>";
+}
+
 QByteArray PdfTextString(const QString &text) {
     bool printableAscii = true;
     for (const QChar c : text)

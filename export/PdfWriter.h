@@ -60,6 +60,10 @@ private:
     std::vector<int> pageObjects_;
 };
 
+// The image dictionary entries of 8-bit RGB rows of columns pixels, each behind its PNG
+// filter-type byte, deflated as one zlib stream (FlateDecode with PNG predictors).
+QByteArray PdfPredictedRgbEntries(int columns);
+
 // A PDF text string: literal for printable ASCII, else UTF-16BE with a byte-order mark (a lone
 // surrogate, as undecodable file name bytes give, becomes U+FFFD).
 QByteArray PdfTextString(const QString &text);

@@ -14,11 +14,17 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
 #include <system_error>
 
 namespace {
+
+// Pictures read and made into pages on threads of their own while the page before them is
+// written: both cores work, and memory holds no more than this many pictures being made.
+constexpr size_t kPicturesAhead = 2;
 
 // The decoder refuses pictures above about this size anyway (16384 x 16384 at 4 bytes a pixel).
 constexpr qint64 kLargestPictureFile = qint64(1100) << 20;
@@ -186,8 +192,24 @@ PdfExportResult ExportPicturesToPdf(const QString &folder, const QString &output
         written = WriteNewFile(outFolder, nameForTry, [&](QIODevice &out) {
             PdfWriter pdf(out);
             tellProgress(0);
-            for (const QString &name : pictures) {
-                pdf.AddPage(ReadPicture(pictureFolder + name));
+            // Waited for, in order, when the export ends early: a failed picture is reported
+            // only when its turn comes, so the first one in page order is named.
+            std::deque<std::future<PdfPicture>> ahead;
+            qsizetype started = 0;
+            const auto startNext = [&] {
+                if (started < pictures.size())
+                    // On a thread of its own, or made when its turn comes if no thread can
+                    // be started.
+                    ahead.push_back(std::async(std::launch::async | std::launch::deferred,
+                                               ReadPicture, pictureFolder + pictures[started++]));
+            };
+            while (ahead.size() < kPicturesAhead && started < pictures.size())
+                startNext();
+            while (!ahead.empty()) {
+                const PdfPicture picture = ahead.front().get();
+                ahead.pop_front();
+                startNext();
+                pdf.AddPage(picture);
                 tellProgress(pdf.PageCount());
             }
             pdf.Finish(place.name, QDateTime::currentDateTime());

@@ -43,6 +43,34 @@ def noisy_picture(width, height, seed):
     return picture
 
 
+def png_image_data(path):
+    """The IDAT data of a PNG file, joined."""
+    with open(path, "rb") as png:
+        data = png.read()
+    at, joined = 8, b""
+    while at + 12 <= len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"IDAT":
+            joined += data[at + 8:at + 8 + length]
+        at += 12 + length
+    return joined
+
+
+def extracted_images(pdf, folder):
+    """The images of each page as poppler's pdfimages decodes them: {page: {type: (object
+    number, picture)}}, type "image" or "smask"."""
+    prefix = os.path.join(folder, "extracted")
+    subprocess.run(["pdfimages", "-png", pdf, prefix], check=True, timeout=120)
+    listing = subprocess.run(["pdfimages", "-list", pdf], capture_output=True, text=True,
+                             check=True).stdout.splitlines()[2:]
+    pages = {}
+    for number, line in enumerate(listing):
+        fields = line.split()
+        with Image.open(f"{prefix}-{number:03d}.png") as picture:
+            pages.setdefault(int(fields[0]), {})[fields[2]] = (int(fields[10]), picture.copy())
+    return pages
+
+
 def load(path):
     with Image.open(path) as picture:
         return picture.convert("RGB")
@@ -161,6 +189,67 @@ class PdfExportTest(unittest.TestCase):
                 # The program's own report, and no library's English lines before it.
                 self.assertEqual(result.stderr.splitlines(),
                                  [f"画像 {path} を読み込めません: {reason}", "PDF は作成していません。"])
+
+    def test_every_kind_of_png_comes_back_exactly(self):
+        """The program's own PNG goes in as it is; every other kind is decoded and stored as 8-bit
+        RGB with its transparency as a soft mask. poppler's decoder gets every pixel back, and
+        qpdf finds the document sound."""
+        folder = os.path.join(self.root, "kinds")
+        os.mkdir(folder)
+        base = noisy_picture(97, 41, 5)
+        base_path = os.path.join(self.root, "base.png")
+        base.save(base_path)
+        ramp = base.copy()
+        ramp.putalpha(Image.linear_gradient("L").resize(base.size).point(lambda a: max(a, 1)))
+        key = (240, 240, 240)  # the background colour of noisy_picture
+        kinds = [  # name, how it is made, whether transparent
+            ("own", lambda p: subprocess.run([SAVE_PICTURE, base_path, folder + "/", "0", p],
+                                             check=True, capture_output=True, timeout=60), False),
+            ("other_writer", lambda p: base.save(os.path.join(folder, p + ".png")), False),
+            ("palette", lambda p: base.quantize(64).save(os.path.join(folder, p + ".png")), False),
+            ("grey", lambda p: base.convert("L").save(os.path.join(folder, p + ".png")), False),
+            ("alpha", lambda p: ramp.save(os.path.join(folder, p + ".png")), True),
+            ("colour_key", lambda p: base.save(os.path.join(folder, p + ".png"),
+                                               transparency=key), True),
+            ("16_bits", lambda p: subprocess.run(
+                ["convert", base_path, "-depth", "16", "PNG48:" + os.path.join(folder, p + ".png")],
+                check=True), False),
+            ("interlaced", lambda p: subprocess.run(
+                ["convert", base_path, "-interlace", "PNG",
+                 "PNG24:" + os.path.join(folder, p + ".png")],
+                check=True), False),
+        ]
+        names = []
+        for number, (kind, make, _) in enumerate(kinds):
+            names.append(f"{number:02d}_{kind}")
+            make(names[-1])
+        result = tessora_pdf(folder)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        pdf = folder + ".pdf"
+        check = subprocess.run(["qpdf", "--check", pdf], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+
+        pages = extracted_images(pdf, self.root)
+        self.assertEqual(sorted(pages), list(range(1, len(kinds) + 1)))
+        for page, ((kind, _, transparent), name) in enumerate(zip(kinds, names), 1):
+            with self.subTest(kind):
+                path = os.path.join(folder, name + ".png")
+                with Image.open(path) as source:
+                    expected = load(path) if kind != "16_bits" else base
+                    alpha = source.convert("RGBA").getchannel("A")
+                self.assertEqual(sorted(pages[page]), ["image", "smask"] if transparent else
+                                 ["image"])
+                if transparent:
+                    mask = pages[page]["smask"][1].convert("L")
+                    self.assertIsNone(ImageChops.difference(mask, alpha).getbbox())
+                number, picture = pages[page]["image"]
+                self.assertIsNone(
+                    ImageChops.difference(picture.convert("RGB"), expected).getbbox())
+                # The program's own file and the other writer's plain RGB are held as they are.
+                raw = subprocess.run(["qpdf", f"--show-object={number}", "--raw-stream-data",
+                                      pdf], capture_output=True, check=True).stdout
+                passed = kind in ("own", "other_writer")
+                self.assertEqual(raw == png_image_data(path), passed)
 
     def assert_nothing_written(self, folder):
         left = [n for n in os.listdir(folder) if n.endswith(".pdf") or n.startswith(".tessora-")]

@@ -320,6 +320,23 @@ TEST(PicturesToPdf, JpegIsShownUprightAsItsExifOrientationSays) {
     }
 }
 
+// Pictures are made into pages ahead of the one being written: the picture reported is still the
+// first unreadable one in page order, and nothing is left behind.
+TEST(PicturesToPdf, FirstUnreadablePictureInPageOrderIsNamed) {
+    QTemporaryDir dir;
+    const QString folder = MakeRun(dir, 6);
+    const QStringList names = PictureFilesInFolder(folder);
+    for (const int broken : {4, 2, 3}) {
+        QFile file(folder + u'/' + names[broken]);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.resize(file.size() / 2);
+    }
+    const QString message = ExportFailure(folder);
+    EXPECT_TRUE(message.contains(names[2])) << message.toStdString();
+    EXPECT_FALSE(message.contains(names[3]) || message.contains(names[4]));
+    EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("20261216_1015")});
+}
+
 TEST(ExportInteractively, AsksForTheFolderAndSaysWhereThePdfWent) {
     QTemporaryDir dir;
     const QString folder = MakeRun(dir, 2);
