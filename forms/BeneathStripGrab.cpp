@@ -1,8 +1,10 @@
 #include "forms/BeneathStripGrab.h"
 
 #include "capture/StripTrace.h"
+#include "capture/UncoveredRepaint.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
+#include "platform/ScreenDrawingWatch.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/WindowManager.h"
 #include "platform/WindowSystemView.h"
@@ -10,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QWidget>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -41,6 +44,8 @@ HiddenStrip HideStripForGrab(QWidget &frame, QWidget &strip) {
         ClearToTransparent(frame, QRectF(place.topLeft() * ratio, place.size() * ratio).toRect());
         hidden.keepsItsShape = true;
     } else {
+        // Watched from before the strip goes, so that no redraw beneath it is missed.
+        hidden.drawing = WatchScreenDrawing();
         strip.hide();
     }
     return hidden;
@@ -62,24 +67,42 @@ QImage GrabBeneathStrip(ScreenGrabber &screen, const QWidget &frame, const QRect
     screen.SyncWithWindowSystem();
     QElapsedTimer waited;
     waited.start();
+    const auto now = [&waited] { return std::chrono::milliseconds(waited.elapsed()); };
+    std::optional<UncoveredRepaint> repaint;
     for (;;) {
         const bool reshaped = strip.keepsItsShape || !TopLevelStillCovers(frame, stripOnRoot);
-        QImage picture = screen.Grab(area);
-        // A scaled layout gives more pixels than the strip was drawn with: looked at as drawn.
-        const QImage asDrawn =
-            picture.size() == area.size()
-                ? picture
-                : picture.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        const StripTrace trace = FindStripTrace(
-            asDrawn.copy(0, area.height() - stripHeight, area.width(), stripHeight), stripLook);
-        if (reshaped && trace == StripTrace::None)
-            return picture;
-        if (waited.elapsed() >= deadline.count()) {
-            if (trace == StripTrace::Visible)
-                throw EPlatformError(UserTexts::StripStaysOnScreen());
-            // Plain stretches of the strip's colour that never went away are the screen's own
-            // colour there; a frame that was never reshaped shows nothing of the strip either.
-            return picture;
+        if (reshaped && strip.drawing && !repaint) {
+            // The windows beneath are uncovered now and their backgrounds painted: what was
+            // drawn so far is that painting, not the clients' redraw.
+            strip.drawing->DrawnSince();
+            repaint.emplace(stripOnRoot, OtherWindowsBeneath(frame, stripOnRoot), now());
+        }
+        if (repaint) {
+            for (const QRect &drawn : strip.drawing->DrawnSince())
+                repaint->Drawn(drawn, now());
+        }
+        const bool ready = reshaped && (!repaint || repaint->Settled(now()));
+        const bool timeUp = waited.elapsed() >= deadline.count();
+        if (ready || timeUp) {
+            QImage picture = screen.Grab(area);
+            // A scaled layout gives more pixels than the strip was drawn with: looked at as
+            // drawn.
+            const QImage asDrawn =
+                picture.size() == area.size()
+                    ? picture
+                    : picture.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            const StripTrace trace = FindStripTrace(
+                asDrawn.copy(0, area.height() - stripHeight, area.width(), stripHeight), stripLook);
+            if (ready && trace == StripTrace::None)
+                return picture;
+            if (timeUp) {
+                if (trace == StripTrace::Visible)
+                    throw EPlatformError(UserTexts::StripStaysOnScreen());
+                // Plain stretches of the strip's colour that never went away are the screen's
+                // own colour there; a frame that was never reshaped shows nothing of the strip
+                // either.
+                return picture;
+            }
         }
         std::this_thread::sleep_for(kPollInterval);
     }
