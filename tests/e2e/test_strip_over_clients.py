@@ -131,7 +131,7 @@ class StripOverClientsTest(unittest.TestCase):
 
         wrong = [(os.path.basename(path), differing_pixels(strip_rows(path), expected)) for path in saved]
         wrong = [entry for entry in wrong if entry[1]]
-        self.assertEqual(wrong, [], f"of {len(saved)} pictures, these differ from the screen beneath")
+        self.assertEqual(wrong, [], f"{len(wrong)} of {len(saved)} pictures differ from the screen beneath")
 
     def xterm(self, app):
         return self.beneath_strip(app, ["xterm", "-T", "xterm", "-fn", "fixed", "+sb", "-geometry", "140x24+{x}+{y}",
