@@ -17,9 +17,11 @@ from harness import (STRIP_HEIGHT, TESSORA_BIN, Tessora, run, screenshot, wait_f
 
 CAPTURES = 20
 STRIP_GREY = (240, 240, 240)
-# Full lines of text, each different, so that a line missing or late is seen.
-TEXT = ("for i in $(seq 1 300); do echo \"$i the quick brown fox jumps over the lazy dog "
-        "0123456789 $i $i\"; done; exec sleep 1000")
+# Full lines of text, each different, on a coloured background across the whole line: a line
+# missing or late is seen, even by the run's sampled near-duplicate test (the window's own
+# background, painted by the server, is white).
+TEXT = ("for i in $(seq 1 300); do printf '\\033[30;46m%s\\033[K\\033[0m\\n' \"$i the quick brown fox "
+        "jumps over the lazy dog 0123456789 $i $i\"; done; exec sleep 1000")
 
 
 def pictures_in(folder):
