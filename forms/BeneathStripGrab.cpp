@@ -46,6 +46,9 @@ HiddenStrip HideStripForGrab(QWidget &frame, QWidget &strip) {
     } else {
         // Watched from before the strip goes, so that no redraw beneath it is missed.
         hidden.drawing = WatchScreenDrawing();
+        // A new watch first reports the whole screen: that is no drawing of anyone's.
+        if (hidden.drawing)
+            hidden.drawing->DrawnSince();
         strip.hide();
     }
     return hidden;
@@ -72,10 +75,17 @@ QImage GrabBeneathStrip(ScreenGrabber &screen, const QWidget &frame, const QRect
     for (;;) {
         const bool reshaped = strip.keepsItsShape || !TopLevelStillCovers(frame, stripOnRoot);
         if (reshaped && strip.drawing && !repaint) {
-            // The windows beneath are uncovered now and their backgrounds painted: what was
-            // drawn so far is that painting, not the clients' redraw.
-            strip.drawing->DrawnSince();
+            // The windows beneath are uncovered now and their backgrounds painted. That painting
+            // lies within the strip's place; a program that has redrawn already reached beyond
+            // it (a terminal redraws whole text lines, a video whole frames). One that redrew
+            // exactly the uncovered part is waited for in vain, which costs time, not the
+            // picture.
+            const std::vector<QRect> early = strip.drawing->DrawnSince();
             repaint.emplace(stripOnRoot, OtherWindowsBeneath(frame, stripOnRoot), now());
+            for (const QRect &drawn : early) {
+                if (drawn.intersects(stripOnRoot) && !stripOnRoot.contains(drawn))
+                    repaint->Drawn(drawn, now());
+            }
         }
         if (repaint) {
             for (const QRect &drawn : strip.drawing->DrawnSince())

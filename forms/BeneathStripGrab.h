@@ -23,7 +23,7 @@ struct HiddenStrip {
     bool keepsItsShape = false;
     // The screen's drawing since just before the strip was hidden (without a compositor), to
     // see the windows beneath redraw what it uncovered; none where it cannot be watched.
-    std::shared_ptr<ScreenDrawingWatch> drawing;
+    std::shared_ptr<ScreenDrawingWatch> drawing{};
 };
 
 // Takes strip off the screen for a grab of frame's client area. Without a compositor it is
