@@ -4,8 +4,6 @@
 #include <memory>
 #include <vector>
 
-class QWidget;
-
 // Every drawing on the screen, by any client or by the server itself (a window's background
 // painted where it was uncovered), from the watch's creation on.
 class ScreenDrawingWatch {
@@ -18,8 +16,3 @@ public:
 
 // nullptr where drawing cannot be watched: no X11 session, or a server without DAMAGE.
 std::unique_ptr<ScreenDrawingWatch> WatchScreenDrawing();
-
-// The parts of rootRect (device pixels of the root) that windows stacked beneath window's
-// top-level window show, each clipped to rootRect: there a client is expected to redraw what it
-// shows once the area is uncovered. Empty where this cannot be known.
-std::vector<QRect> OtherWindowsBeneath(const QWidget &window, const QRect &rootRect);
