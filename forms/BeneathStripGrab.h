@@ -3,9 +3,11 @@
 #include <QImage>
 #include <QRect>
 #include <chrono>
+#include <memory>
 
 class QWidget;
 class ScreenGrabber;
+class ScreenDrawingWatch;
 
 // How long a capture waits for the screen to show what lies beneath the hidden strip.
 inline constexpr std::chrono::milliseconds kStripVanishDeadline{2000};
@@ -22,6 +24,9 @@ struct HiddenStrip {
     // Taken out of the window's shape under a compositor that follows shape changes, which may
     // show the window manager's fill there for a while.
     bool waitsForCompositor = false;
+    // The screen's drawing since just before the strip was hidden (without a compositor), to
+    // see the windows beneath redraw what it uncovered; none where it cannot be watched.
+    std::shared_ptr<ScreenDrawingWatch> drawing{};
 };
 
 // Takes strip off the screen for a grab of frame's client area. Without a compositor it is
@@ -50,9 +55,10 @@ void ShowStripAgain(QWidget &strip);
 // has been taken off the screen. That is not the end of it: the window manager copies the
 // frame's new shape onto its own frame window, a compositor repaints, and windows beneath redraw
 // what the strip uncovered, each some time later. So this waits, up to deadline, until the
-// top-level window no longer covers the strip's place (where the shape changed) and the picture
-// holds nothing of the strip. Raises an error when the strip is still to be seen at the
-// deadline: a picture that shows it is never saved as if it were the screen beneath.
+// top-level window no longer covers the strip's place (where the shape changed), the windows
+// there have redrawn it (UncoveredRepaint) and the picture holds nothing of the strip. Raises an
+// error when the strip is still to be seen at the deadline: a picture that shows it is never saved
+// as if it were the screen beneath.
 QImage GrabBeneathStrip(ScreenGrabber &screen, const QWidget &frame, const QRect &area,
                         const HiddenStrip &strip,
                         std::chrono::milliseconds deadline = kStripVanishDeadline);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <vector>
 
 #include <QRect>
 
@@ -46,3 +47,9 @@ void WaitForCompositorToDropShadow(const QWidget &window, std::chrono::milliseco
 // Makes the pixels of rect (device pixels in window, which has a visual with an alpha channel)
 // fully transparent, whatever Qt has drawn there, until Qt draws them again.
 void ClearToTransparent(const QWidget &window, const QRect &rect);
+
+// The rectangles of the windows stacked beneath window's top-level window that reach into
+// rootRect (device pixels of the root), each clipped to it, bottom of the stack first: there
+// another program redraws what it shows once the area is uncovered. Empty where this cannot be
+// known.
+std::vector<QRect> OtherWindowsBeneath(const QWidget &window, const QRect &rootRect);

@@ -1,10 +1,12 @@
 // What waiting for the hidden strip to leave the screen costs per capture, on the desktop this
-// runs under: strip_wait_cost [captures]. The real frame is shown over a desktop picture; each
+// runs under: strip_wait_cost [captures] [xterm]. The real frame is shown over a desktop picture
+// (with "xterm", over an xterm full of text, which redraws what the strip uncovers); each
 // capture hides the strip, waits until the screen shows what lies beneath (GrabBeneathStrip), and
 // shows the strip again; the next capture starts once the strip is back on the screen, as when a
 // person presses again. The desktop beneath is a picture on the root window. Prints the wait per
 // capture (median, 90th percentile, maximum) beside one plain grab of the same area, which is all
 // the capture cost before the wait.
+//   scripts/in-own-x-session build/bench/strip_wait_cost 200 xterm
 //   TESSORA_DESKTOP=picom scripts/in-own-x-session build/bench/strip_wait_cost 200
 #include "bench/DesktopPicture.h"
 #include "capture/StripTrace.h"
@@ -58,6 +60,7 @@ int main(int argc, char **argv) {
     PlatformServices platform;
     QApplication app(argc, argv);
     const int captures = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
+    const bool overXterm = argc > 2 && QString::fromLocal8Bit(argv[2]) == QStringLiteral("xterm");
     QTemporaryDir folder;
     Services services = platform.Get(folder.filePath(QStringLiteral("tessora.ini")));
     ScreenGrabber &screen = services.screen;
@@ -89,6 +92,24 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the strip never appeared on the screen\n");
         return 1;
     }
+    // Lines of text from above the strip to below it, the strip's left end over the desktop.
+    QProcess xterm;
+    if (overXterm) {
+        const QString geometry = QStringLiteral("140x24+%1+%2")
+                                     .arg(strip.left() / ratio + 60)
+                                     .arg(strip.top() / ratio - 150);
+        xterm.start(QStringLiteral("xterm"),
+                    {QStringLiteral("-fn"), QStringLiteral("fixed"), QStringLiteral("+sb"),
+                     QStringLiteral("-geometry"), geometry, QStringLiteral("-e"),
+                     QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("for i in $(seq 1 300); do echo \"$i the quick brown fox jumps "
+                                    "over the lazy dog 0123456789 $i\"; done; exec sleep 1000")});
+        if (!xterm.waitForStarted()) {
+            std::fprintf(stderr, "xterm could not be started\n");
+            return 2;
+        }
+        Await([] { return false; }, 2000);
+    }
 
     std::vector<double> waits, grabs;
     int failures = 0;
@@ -112,11 +133,16 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
-    std::printf("desktop %s, %d captures of %d x %d, strip %d rows\n",
+    std::printf("desktop %s, %d captures of %d x %d, strip %d rows, over %s\n",
                 qgetenv("TESSORA_DESKTOP").isEmpty() ? "?" : qgetenv("TESSORA_DESKTOP").constData(),
-                captures, area.width(), area.height(), look.height());
+                captures, area.width(), area.height(), look.height(),
+                overXterm ? "an xterm" : "the desktop picture");
     PrintSpread("plain grab", grabs);
     PrintSpread("hide strip, grab beneath", waits);
     std::printf("strip still shown at the deadline: %d\n", failures);
+    if (overXterm) {
+        xterm.kill();
+        xterm.waitForFinished();
+    }
     return failures ? 1 : 0;
 }

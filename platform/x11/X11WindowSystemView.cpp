@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -250,4 +251,45 @@ void ClearToTransparent(const QWidget &window, const QRect &rect) {
     xcb_poly_fill_rectangle(c, id, gc, 1, &area);
     xcb_free_gc(c, gc);
     xcb_flush(c);
+}
+
+std::vector<QRect> OtherWindowsBeneath(const QWidget &window, const QRect &rootRect) {
+    xcb_connection_t *c = QtConnection();
+    if (!c || !window.internalWinId() || rootRect.isEmpty())
+        return {};
+    const TopLevel top = TopLevelOf(c, xcb_window_t(window.internalWinId()));
+    if (top.window == XCB_NONE)
+        return {};
+    const xcb_window_t own = top.window;
+    XcbReply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, top.root), nullptr));
+    if (!tree)
+        return {};
+    // Children come bottom first: those before our top level lie beneath it.
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    const int ownIndex = int(std::find(children, children + count, own) - children);
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    std::vector<xcb_get_geometry_cookie_t> geometryCookies;
+    for (int i = 0; i < ownIndex; ++i) {
+        attributeCookies.push_back(xcb_get_window_attributes(c, children[i]));
+        geometryCookies.push_back(xcb_get_geometry(c, children[i]));
+    }
+    std::vector<QRect> beneath;
+    for (int i = 0; i < ownIndex; ++i) {
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, attributeCookies[size_t(i)], nullptr));
+        XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, geometryCookies[size_t(i)], nullptr));
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;
+        const int border = geometry->border_width;
+        const QRect shown = QRect(geometry->x, geometry->y, geometry->width + 2 * border,
+                                  geometry->height + 2 * border) &
+                            rootRect;
+        if (!shown.isEmpty())
+            beneath.push_back(shown);
+    }
+    return beneath;
 }
