@@ -124,6 +124,9 @@ class PdfExportDuringRunTest(unittest.TestCase):
                 if stop_during == "folder dialog":
                     press_return_in(dialog)
                     box = result_box(app)
+                    # The screen has room for the box beside the frame: the window manager keeps
+                    # it where the program put it.
+                    self.assertFalse(overlaps(settled_geometry(box), app.frame_geometry()))
                 app.confirm(box)
             self.assertTrue(os.path.exists(folder + ".pdf"))
 
