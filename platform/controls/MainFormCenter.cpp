@@ -84,7 +84,8 @@ std::optional<QPoint> PlaceClearOf(QSize own, const QRect &avoid, const QRect &w
 
 void MoveClearOfMainForm(QWidget &window) {
     const QWidget *mainForm = Application ? Application->MainForm() : nullptr;
-    if (!mainForm || mainForm == &window || !mainForm->isVisible() || !mainForm->screen())
+    if (!mainForm || mainForm == &window || !mainForm->isVisible() || mainForm->isMinimized() ||
+        !mainForm->screen())
         return;
     const QMargins margins =
         FrameMarginsOf(window).isNull() ? BorrowedFrameMargins(window) : FrameMarginsOf(window);
