@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -57,32 +58,39 @@ void PlaceOverMainForm(QWidget &window, const QWidget &mainForm) {
     window.move(framed ? QPoint(left, top) : QPoint(left + margins.left(), top + margins.top()));
 }
 
-std::optional<QPoint> PlaceClearOf(QSize own, const QRect &avoid, const QRect &work,
-                                   const QPoint &wanted) {
+std::optional<QRect> PlaceClearOf(QSize own, QSize smallest, const QRect &avoid, const QRect &work,
+                                  const QPoint &wanted) {
     if (!QRect(wanted, own).intersects(avoid))
-        return wanted;
-    if (own.width() > work.width() || own.height() > work.height())
-        return std::nullopt;
+        return QRect(wanted, own);
     const auto clamped = [](int value, int low, int high) {
         return std::max(low, std::min(value, high));
     };
-    const int x = clamped(wanted.x(), work.left(), work.right() + 1 - own.width());
-    const int y = clamped(wanted.y(), work.top(), work.bottom() + 1 - own.height());
-    const std::array<QPoint, 4> beside{
-        QPoint(avoid.left() - own.width(), y), QPoint(avoid.right() + 1, y),
-        QPoint(x, avoid.top() - own.height()), QPoint(x, avoid.bottom() + 1)};
-    std::optional<QPoint> best;
-    const auto distance = [&wanted](const QPoint &at) { return (at - wanted).manhattanLength(); };
-    for (const QPoint &at : beside) {
-        if (!work.contains(QRect(at, own)) || QRect(at, own).intersects(avoid))
+    // The room left of, right of, above and below avoid, within the work area.
+    const std::array<QRect, 4> sides{
+        QRect(work.topLeft(), QPoint(avoid.left() - 1, work.bottom())),
+        QRect(QPoint(avoid.right() + 1, work.top()), work.bottomRight()),
+        QRect(work.topLeft(), QPoint(work.right(), avoid.top() - 1)),
+        QRect(QPoint(work.left(), avoid.bottom() + 1), work.bottomRight())};
+    // The whole window anywhere comes before a smaller one; then the place nearest to wanted.
+    const auto rank = [&](const QRect &placed) {
+        return std::pair(placed.size() != own, (placed.topLeft() - wanted).manhattanLength());
+    };
+    std::optional<QRect> best;
+    for (const QRect &side : sides) {
+        const QSize size = own.boundedTo(side.size());
+        if (side.isEmpty() || size.width() < smallest.width() || size.height() < smallest.height())
             continue;
-        if (!best || distance(at) < distance(*best))
-            best = at;
+        const QRect placed(
+            QPoint(clamped(wanted.x(), side.left(), side.right() + 1 - size.width()),
+                   clamped(wanted.y(), side.top(), side.bottom() + 1 - size.height())),
+            size);
+        if (!best || rank(placed) < rank(*best))
+            best = placed;
     }
     return best;
 }
 
-void MoveClearOfMainForm(QWidget &window) {
+void MoveClearOfMainForm(QWidget &window, bool mayShrink) {
     const QWidget *mainForm = Application ? Application->MainForm() : nullptr;
     if (!mainForm || mainForm == &window || !mainForm->isVisible() || mainForm->isMinimized() ||
         !mainForm->screen())
@@ -90,13 +98,41 @@ void MoveClearOfMainForm(QWidget &window) {
     const QMargins margins =
         FrameMarginsOf(window).isNull() ? BorrowedFrameMargins(window) : FrameMarginsOf(window);
     const QRect outer = window.geometry().marginsAdded(margins);
-    const std::optional<QPoint> at =
-        PlaceClearOf(outer.size(), mainForm->frameGeometry(),
+    const QSize smallest =
+        mayShrink ? window.minimumSizeHint().expandedTo(window.minimumSize()).grownBy(margins)
+                  : outer.size();
+    const std::optional<QRect> placed =
+        PlaceClearOf(outer.size(), smallest, mainForm->frameGeometry(),
                      mainForm->screen()->availableGeometry(), outer.topLeft());
+    if (!placed || *placed == outer)
+        return;
+    window.resize(placed->size().shrunkBy(margins));
     // Until the window system has framed the window, a move places its inside.
-    if (at && *at != outer.topLeft())
-        window.move(*at - outer.topLeft() + window.pos());
+    window.move(placed->topLeft() - outer.topLeft() + window.pos());
 }
+
+namespace {
+
+// How long a window manager is given to frame a new window: its frame's size is part of where
+// the window fits.
+constexpr int kFramingTries = 25;
+constexpr int kFramingPollMs = 20;
+
+// After the showing's own placement (centred on its owner) and the box's own sizing.
+void MoveOnceFramed(QWidget *window, bool mayShrink, int triesLeft) {
+    QTimer::singleShot(
+        triesLeft == kFramingTries ? 0 : kFramingPollMs, window, [window, mayShrink, triesLeft] {
+            if (!window->isVisible())
+                return;
+            const bool decorated = !window->windowFlags().testFlag(Qt::FramelessWindowHint);
+            if (decorated && FrameMarginsOf(*window).isNull() && triesLeft > 0)
+                MoveOnceFramed(window, mayShrink, triesLeft - 1);
+            else
+                MoveClearOfMainForm(*window, mayShrink);
+        });
+}
+
+} // namespace
 
 bool DialogsClearOfMainForm::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::Show || !watched->isWidgetType())
@@ -106,10 +142,7 @@ bool DialogsClearOfMainForm::eventFilter(QObject *watched, QEvent *event) {
         !(qobject_cast<QMessageBox *>(window) || qobject_cast<QFileDialog *>(window) ||
           qobject_cast<QProgressDialog *>(window)))
         return false;
-    // After the showing's own placement (centred on its owner) and the box's own sizing.
-    QTimer::singleShot(0, window, [window] {
-        if (window->isVisible())
-            MoveClearOfMainForm(*window);
-    });
+    // A folder dialog still serves at a smaller size; a box's text would be cut.
+    MoveOnceFramed(window, qobject_cast<QFileDialog *>(window) != nullptr, kFramingTries);
     return false;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <optional>
@@ -13,15 +12,17 @@ class QWidget;
 // place the user left it at.
 void PlaceOverMainForm(QWidget &window, const QWidget &mainForm);
 
-// Where a window of outer size own can stand in the work area without meeting avoid: the place
-// nearest to wanted (its preferred top-left) of those beside avoid's four sides. wanted itself
-// when it already keeps clear; nullopt when no side has room.
-std::optional<QPoint> PlaceClearOf(QSize own, const QRect &avoid, const QRect &work,
-                                   const QPoint &wanted);
+// Where a window of outer size own can stand in the work area without meeting avoid: wanted (its
+// preferred top-left) when it already keeps clear, else beside one of avoid's sides, as near to
+// wanted as can be; at its own size where a side has room, else as large as a side allows down
+// to smallest. nullopt when no side has room even for that.
+std::optional<QRect> PlaceClearOf(QSize own, QSize smallest, const QRect &avoid, const QRect &work,
+                                  const QPoint &wanted);
 
 // Moves a shown window off the main window, where the main window's monitor has room beside it,
-// so that it does not stand over what the frame captures. Where there is no room it stays.
-void MoveClearOfMainForm(QWidget &window);
+// so that it does not stand over what the frame captures; a window that mayShrink is made
+// smaller for that down to its smallest useful size. Where there is no room it stays.
+void MoveClearOfMainForm(QWidget &window, bool mayShrink);
 
 // For the application: every message box, folder dialog and progress window of the program,
 // once shown, is moved clear of the main window.
