@@ -7,6 +7,7 @@
 #include "platform/FolderBrowser.h"
 #include "platform/MessageService.h"
 #include "platform/TerminationSignals.h"
+#include "platform/qt/AsideWindow.h"
 
 #include <QProgressDialog>
 
@@ -18,23 +19,24 @@ constexpr int kProgressDelayMs = 500;
 
 } // namespace
 
-void ExportPicturesToPdfInteractively(QWidget *parent, const QString &defaultFolder,
-                                      FolderBrowser &folders, MessageService &messages) {
+void ExportPicturesToPdfInteractively(const QString &defaultFolder, FolderBrowser &folders,
+                                      MessageService &messages) {
     const std::optional<QString> folder =
-        folders.BrowseForFolder(parent, UserTexts::ExportPdfBrowsePrompt(), defaultFolder);
+        folders.BrowseForFolder(nullptr, UserTexts::ExportPdfBrowsePrompt(), defaultFolder);
     if (!folder)
         return;
-    QProgressDialog progress(parent);
+    QProgressDialog progress;
     progress.setWindowTitle(kAppTitle);
     progress.setCancelButtonText(UserTexts::ExportPdfCancel());
-    progress.setWindowModality(Qt::WindowModal);
+    MakeAsideWindow(progress);
     progress.setMinimumDuration(kProgressDelayMs);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     const auto report = [&progress](int done, int total) {
         progress.setMaximum(total);
         progress.setLabelText(UserTexts::ExportPdfProgress(done, total));
-        // A modal progress window takes the events here, the cancel button's click included.
+        // A modal progress window takes the events here, the cancel button's click and the
+        // frame's (its stop button, a run's ticks) included.
         progress.setValue(done);
         // A session ending the program gives it seconds, not the rest of the export: stop as the
         // cancel button does.
@@ -43,20 +45,20 @@ void ExportPicturesToPdfInteractively(QWidget *parent, const QString &defaultFol
     try {
         const PdfExportResult result = ExportPicturesToPdf(*folder, {}, report);
         progress.close();
-        messages.ShowMessage(UserTexts::ExportPdfDone(result.path, result.pages));
+        messages.ShowMessageAside(UserTexts::ExportPdfDone(result.path, result.pages));
     } catch (const PdfExportCancelled &) {
         progress.close();
         // No box to wait on while the program is ending.
         if (!TerminationRequested())
-            messages.ShowMessage(UserTexts::ExportPdfCancelled());
+            messages.ShowMessageAside(UserTexts::ExportPdfCancelled());
     } catch (const EPlatformError &error) {
         progress.close();
-        messages.ShowException(error.Message());
+        messages.ShowExceptionAside(error.Message());
     }
 }
 
-void ExportPicturesToPdfInteractively(QWidget *parent, const QString &defaultFolder) {
+void ExportPicturesToPdfInteractively(const QString &defaultFolder) {
     const auto folders = CreateFolderDialogBrowser();
     const auto messages = CreateMessageBoxService();
-    ExportPicturesToPdfInteractively(parent, defaultFolder, *folders, *messages);
+    ExportPicturesToPdfInteractively(defaultFolder, *folders, *messages);
 }

@@ -104,6 +104,9 @@ public:
     QRect ClientRect() const;
     int ClientWidth() const { return ClientRect().width(); }
     int ClientHeight() const { return ClientRect().height(); }
+    // A window of the program other than the frame and its compact toolbar stands over the area
+    // a run's tick would capture (with or without the strip).
+    bool OwnWindowOverCaptureArea(bool includePanel) const;
     // The frame is too narrow for its toolbar: the compact window carries the commands.
     bool UsesCompactToolbar() const { return Panel3->width() < ToolBarWidth; }
 
@@ -255,6 +258,8 @@ private:
     // True while a tick runs, including any message box it opened: ticks that fall due then are
     // skipped, so boxes never pile up.
     bool seriesTickRunning_ = false;
+    // The PDF export's dialogs are up.
+    bool pdfExportOpen_ = false;
     // A capture awaits the screen; whether that is shown, and the hint it replaced.
     bool captureWaiting_ = false;
     bool captureWaitingShown_ = false;

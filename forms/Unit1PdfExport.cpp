@@ -4,6 +4,7 @@
 #include "export/PdfExportAction.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 QString TForm1::LastSeriesCaptureFolder() const {
     // A run's own subfolder exists once the run has saved a picture.
@@ -13,6 +14,11 @@ QString TForm1::LastSeriesCaptureFolder() const {
 }
 
 void TForm1::ExportSeriesToPdf() {
-    ExportPicturesToPdfInteractively(this, LastSeriesCaptureFolder(), services_.folderBrowser,
+    // The export's windows leave the frame and its menu usable: a second export is not started
+    // from within the first.
+    if (pdfExportOpen_)
+        return;
+    const QScopedValueRollback<bool> open(pdfExportOpen_, true);
+    ExportPicturesToPdfInteractively(LastSeriesCaptureFolder(), services_.folderBrowser,
                                      services_.messages);
 }

@@ -9,9 +9,11 @@
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/ScreenGrabber.h"
+#include "platform/controls/MainFormCenter.h"
 #include "platform/controls/Timer.h"
 #include "settings/PathHelpers.h"
 
+#include <QApplication>
 #include <cstdint>
 
 namespace {
@@ -42,10 +44,12 @@ void TForm1::ToolButton5Click(QObject *) {
                                 services_.settingsFile);
     Timer1->SetInterval(AutoSaveIntarval);
     Timer1->SetEnabled(true);
+    KeepDialogsClearOfMainForm(true);
 }
 
 void TForm1::StopSeriesCapture() {
     Timer1->SetEnabled(false);
+    KeepDialogsClearOfMainForm(false);
     services_.screen.RunEnded();
     SetSeriesButtonsImage(2);
     SetSeriesButtonsHint(UserTexts::SeriesIdleHint());
@@ -91,6 +95,10 @@ void TForm1::Timer1Timer(QObject *) {
     if (settle_.NeverSettles())
         hint += QLatin1Char('\n') + UserTexts::SeriesNeverSettles();
     SetSeriesButtonsHint(hint);
+    // The program's own windows (a dialog, a box, a menu) are never pictured: while one stands
+    // over the area the tick is held, saving nothing and leaving what the run compares with.
+    if (OwnWindowOverCaptureArea(IncldCntrlArea_SeriesCapture))
+        return;
     // A tick that fails ends the run before its box is shown. Going on would bring the box back
     // within one interval of its OK, and at short intervals the modal box would keep the stop,
     // settings and exit buttons out of reach for good.
@@ -106,6 +114,24 @@ void TForm1::Timer1Timer(QObject *) {
             ShowSaveFailedMessage();
         }
     });
+}
+
+bool TForm1::OwnWindowOverCaptureArea(bool includePanel) const {
+    const QRect inside = includePanel ? ClientRect() : CaptureAreaAboveStrip();
+    const QRect area(mapToGlobal(inside.topLeft()), inside.size());
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == this || window == Form4 || !window->isVisible() || window->isMinimized())
+            continue;
+        // A window the window manager never places is either a popup or tooltip (pictured where
+        // it stands) or embedded in another program (a tray icon), whose place is not its own.
+        const Qt::WindowType type = window->windowType();
+        if (window->windowFlags().testFlag(Qt::X11BypassWindowManagerHint) && type != Qt::Popup &&
+            type != Qt::ToolTip)
+            continue;
+        if (window->frameGeometry().intersects(area))
+            return true;
+    }
+    return false;
 }
 
 void TForm1::EndSeriesCaptureAfterFailure() {

@@ -11,6 +11,7 @@ class FolderBrowser {
 public:
     virtual ~FolderBrowser() = default;
     // startFolder is preselected when a folder exists there. nullopt when the user cancels.
+    // The owner waits for the answer; without one, every window of the program stays usable.
     virtual std::optional<QString> BrowseForFolder(QWidget *owner, const QString &prompt,
                                                    const QString &startFolder) = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/MessageService.h"
 #include "platform/WindowManager.h"
+#include "platform/controls/MainFormCenter.h"
 #include "platform/controls/WindowBaseSize.h"
 
 #include <QWidget>
@@ -12,6 +13,8 @@ TApplication::TApplication(int &argc, char **argv) : app_(argc, argv) {
     // The windows are destroyed explicitly in order; closing one must not end the loop by itself.
     QApplication::setQuitOnLastWindowClosed(false);
     app_.installEventFilter(new WindowBaseSizeGuard(&app_));
+    // Boxes may come up while a run is on: they stand beside the frame where there is room.
+    app_.installEventFilter(new DialogsClearOfMainForm(&app_));
 }
 
 TApplication::~TApplication() {

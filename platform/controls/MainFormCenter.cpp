@@ -1,13 +1,20 @@
 #include "platform/controls/MainFormCenter.h"
 
+#include "platform/controls/Application.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -124,4 +131,101 @@ void PlaceOverMainForm(QWidget &window, const QWidget &mainForm) {
     const Placement placement = PlacementOverMainForm(window, mainForm);
     window.move(placement.framed ? placement.outer : placement.inside);
     new PlacementKeeper(window, mainForm); // owned by the window
+}
+
+std::optional<QRect> PlaceClearOf(QSize own, QSize smallest, const QRect &avoid, const QRect &work,
+                                  const QPoint &wanted) {
+    if (!QRect(wanted, own).intersects(avoid))
+        return QRect(wanted, own);
+    const auto clamped = [](int value, int low, int high) {
+        return std::max(low, std::min(value, high));
+    };
+    // The room left of, right of, above and below avoid, within the work area.
+    const std::array<QRect, 4> sides{
+        QRect(work.topLeft(), QPoint(avoid.left() - 1, work.bottom())),
+        QRect(QPoint(avoid.right() + 1, work.top()), work.bottomRight()),
+        QRect(work.topLeft(), QPoint(work.right(), avoid.top() - 1)),
+        QRect(QPoint(work.left(), avoid.bottom() + 1), work.bottomRight())};
+    // The whole window anywhere comes before a smaller one; then the place nearest to wanted.
+    const auto rank = [&](const QRect &placed) {
+        return std::pair(placed.size() != own, (placed.topLeft() - wanted).manhattanLength());
+    };
+    std::optional<QRect> best;
+    for (const QRect &side : sides) {
+        const QSize size = own.boundedTo(side.size());
+        if (side.isEmpty() || size.width() < smallest.width() || size.height() < smallest.height())
+            continue;
+        const QRect placed(
+            QPoint(clamped(wanted.x(), side.left(), side.right() + 1 - size.width()),
+                   clamped(wanted.y(), side.top(), side.bottom() + 1 - size.height())),
+            size);
+        if (!best || rank(placed) < rank(*best))
+            best = placed;
+    }
+    return best;
+}
+
+void MoveClearOfMainForm(QWidget &window, bool mayShrink) {
+    const QWidget *mainForm = Application ? Application->MainForm() : nullptr;
+    if (!mainForm || mainForm == &window || !mainForm->isVisible() || mainForm->isMinimized() ||
+        !mainForm->screen())
+        return;
+    const QMargins margins =
+        FrameMarginsOf(window).isNull() ? BorrowedFrameMargins(window) : FrameMarginsOf(window);
+    const QRect outer = window.geometry().marginsAdded(margins);
+    const QSize smallest =
+        mayShrink ? window.minimumSizeHint().expandedTo(window.minimumSize()).grownBy(margins)
+                  : outer.size();
+    const std::optional<QRect> placed =
+        PlaceClearOf(outer.size(), smallest, mainForm->frameGeometry(),
+                     mainForm->screen()->availableGeometry(), outer.topLeft());
+    if (!placed || *placed == outer)
+        return;
+    window.resize(placed->size().shrunkBy(margins));
+    // Until the window system has framed the window, a move places its inside.
+    window.move(placed->topLeft() - outer.topLeft() + window.pos());
+}
+
+namespace {
+
+// How long a window manager is given to frame a new window: its frame's size is part of where
+// the window fits.
+constexpr int kFramingTries = 25;
+constexpr int kFramingPollMs = 20;
+
+// After the showing's own placement (centred on its owner) and the box's own sizing.
+void MoveOnceFramed(QWidget *window, bool mayShrink, int triesLeft) {
+    QTimer::singleShot(
+        triesLeft == kFramingTries ? 0 : kFramingPollMs, window, [window, mayShrink, triesLeft] {
+            if (!window->isVisible())
+                return;
+            const bool decorated = !window->windowFlags().testFlag(Qt::FramelessWindowHint);
+            if (decorated && FrameMarginsOf(*window).isNull() && triesLeft > 0)
+                MoveOnceFramed(window, mayShrink, triesLeft - 1);
+            else
+                MoveClearOfMainForm(*window, mayShrink);
+        });
+}
+
+} // namespace
+
+namespace {
+bool keepDialogsClear = false;
+} // namespace
+
+void KeepDialogsClearOfMainForm(bool keep) {
+    keepDialogsClear = keep;
+}
+
+bool DialogsClearOfMainForm::eventFilter(QObject *watched, QEvent *event) {
+    if (!keepDialogsClear || event->type() != QEvent::Show || !watched->isWidgetType())
+        return false;
+    auto *window = static_cast<QWidget *>(watched);
+    if (!window->isWindow() ||
+        !(qobject_cast<QMessageBox *>(window) || qobject_cast<QFileDialog *>(window) ||
+          qobject_cast<QProgressDialog *>(window)))
+        return false;
+    // A folder dialog still serves at a smaller size; a box's text would be cut.
+    MoveOnceFramed(window, qobject_cast<QFileDialog *>(window) != nullptr, kFramingTries);
+    return false;
 }

@@ -1,4 +1,5 @@
 #include "platform/FolderBrowser.h"
+#include "platform/qt/AsideWindow.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -15,6 +16,8 @@ public:
         QFileDialog dialog(owner, prompt);
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        if (!owner)
+            MakeAsideWindow(dialog);
         // Opened in the starting folder, so choosing at once gives it back. When no folder is
         // there it opens where a first browse would, never in the folder browsed last (Qt's
         // memory, which may belong to another edit).

@@ -344,7 +344,7 @@ TEST(ExportInteractively, AsksForTheFolderAndSaysWhereThePdfWent) {
     FakeMessages messages;
 
     folders.answers = {std::nullopt};
-    ExportPicturesToPdfInteractively(nullptr, folder, folders, messages);
+    ExportPicturesToPdfInteractively(folder, folders, messages);
     ASSERT_EQ(folders.calls.size(), 1u);
     EXPECT_EQ(folders.calls[0].startFolder, folder);
     EXPECT_EQ(folders.calls[0].prompt, UserTexts::ExportPdfBrowsePrompt());
@@ -352,7 +352,7 @@ TEST(ExportInteractively, AsksForTheFolderAndSaysWhereThePdfWent) {
     EXPECT_EQ(Entries(dir.path()).size(), 1);
 
     folders.answers = {folder};
-    ExportPicturesToPdfInteractively(nullptr, folder, folders, messages);
+    ExportPicturesToPdfInteractively(folder, folders, messages);
     const QString pdf = dir.filePath(QStringLiteral("20261216_1015.pdf"));
     EXPECT_EQ(messages.messages, QStringList{UserTexts::ExportPdfDone(pdf, 2)});
     EXPECT_TRUE(QFileInfo(pdf).isFile());
@@ -360,7 +360,7 @@ TEST(ExportInteractively, AsksForTheFolderAndSaysWhereThePdfWent) {
     const QString empty = dir.filePath(QStringLiteral("empty"));
     QDir().mkpath(empty);
     folders.answers = {empty};
-    ExportPicturesToPdfInteractively(nullptr, folder, folders, messages);
+    ExportPicturesToPdfInteractively(folder, folders, messages);
     EXPECT_EQ(messages.exceptions, QStringList{UserTexts::NoPicturesInFolder(empty)});
 }
 

@@ -53,6 +53,39 @@ TEST_F(SeriesCaptureTest, StartSetsTheRunningLookAndTheTimerButTakesNoPicture) {
     }
 }
 
+// A window of the program over the captured area would be pictured: the tick is held, and the
+// run goes on once the window has gone from the area.
+TEST_F(SeriesCaptureTest, ATickIsHeldWhileAnotherWindowOfTheProgramIsOverTheArea) {
+    const QRect client = frame.ClientRect();
+    const QPoint areaTopLeft = frame.mapToGlobal(client.topLeft());
+    const QPoint areaBottomRight = frame.mapToGlobal(client.bottomRight());
+    QWidget box;
+    box.resize(120, 60);
+    struct Case {
+        const char *where;
+        std::optional<QPoint> at; // nullopt: not shown
+        bool held;
+    };
+    const Case cases[] = {
+        {"inside the area", areaTopLeft + QPoint(40, 40), true},
+        {"over the area's top-left corner only", areaTopLeft - QPoint(100, 50), true},
+        {"left of the frame", QPoint(areaTopLeft.x() - 200, areaTopLeft.y()), false},
+        {"below the frame", QPoint(areaTopLeft.x(), areaBottomRight.y() + 40), false},
+        {"hidden", std::nullopt, false},
+    };
+    frame.ToolButton5Click(nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        box.setVisible(c.at.has_value());
+        if (c.at)
+            box.move(*c.at);
+        QCoreApplication::processEvents();
+        const int before = Captures();
+        Tick(1000);
+        EXPECT_EQ(Captures(), c.held ? before : before + 1);
+    }
+}
+
 struct RunCase {
     const char *name;
     int periodMinutes;
