@@ -107,13 +107,12 @@ int GetMaskedSimilarity(const QImage &reference, const QImage &picture,
 }
 
 bool ColoursWithin(uint32_t first, uint32_t second, int tolerance) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = int((first >> shift) & 0xff);
-        const int b = int((second >> shift) & 0xff);
-        if (a - b > tolerance || b - a > tolerance)
-            return false;
-    }
-    return true;
+    // Without branches, so that the loop over the grid vectorises.
+    const auto channel = [first, second](int shift) {
+        const int difference = int((first >> shift) & 0xff) - int((second >> shift) & 0xff);
+        return difference < 0 ? -difference : difference;
+    };
+    return std::max({channel(0), channel(8), channel(16)}) <= tolerance;
 }
 
 int GetMaskedSimilarity(const QImage &reference, const QImage &picture, const SimilarityMask &mask,
@@ -123,7 +122,7 @@ int GetMaskedSimilarity(const QImage &reference, const QImage &picture, const Si
     const auto &keep = mask.Keep();
     const int count =
         CountDiffering(reference, picture, [&keep, tolerance](size_t i, uint32_t a, uint32_t b) {
-            return keep[i] != 0 && !ColoursWithin(a, b, tolerance);
+            return (keep[i] != 0) & !ColoursWithin(a, b, tolerance);
         });
     return SimilarityFromDifferenceCount(count, kGridPixels - mask.IgnoredCount());
 }
