@@ -29,7 +29,7 @@ struct SlideSettings {
     static constexpr int MaxFrameExtent = (1 << 24) - 1;
     static constexpr int MinSettleTicks = 1;
     static constexpr int MaxSettleTicks = 100;
-    static constexpr int DefaultGridPointTolerance = 32;
+    static constexpr int DefaultGridPointTolerance = 48;
     static constexpr int MaxGridPointTolerance = 64;
 
     // SettleTicks within the range the options dialog offers.
