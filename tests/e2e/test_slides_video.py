@@ -4,6 +4,7 @@ with its clock and face cam ignored and waiting until settled, keeps each slide 
 import glob
 import json
 import os
+import shutil
 import socket
 import subprocess
 import tempfile
@@ -93,15 +94,18 @@ def kept_slides(deck, video, settings_slides, folder):
         finally:
             player.close()
         app.exit()
-    kept = sorted(glob.glob(os.path.join(folder, "*.png")))
-    for path in kept:
-        assert Image.open(path).size == (cw, ch - STRIP_HEIGHT), path
-    return [steps[closest(masked(Image.open(path)), candidates)] for path in kept]
+    shown = []
+    for path in sorted(glob.glob(os.path.join(folder, "*.png"))):
+        with Image.open(path) as picture:
+            assert picture.size == (cw, ch - STRIP_HEIGHT), path
+            shown.append(steps[closest(masked(picture), candidates)])
+    return shown
 
 
 class SlidesVideoTest(unittest.TestCase):
     def test_an_h264_lecture_keeps_each_slide_once_finished(self):
         tmp = tempfile.mkdtemp(prefix="tessora-video-")
+        self.addCleanup(shutil.rmtree, tmp, ignore_errors=True)
         # A plain slide, one built in three steps, one that fades in, a plain one.
         deck = default_deck(count=4)
         video = os.path.join(tmp, "lecture.mp4")
