@@ -58,6 +58,16 @@ int CountDiffering(const QImage &reference, const QImage &picture, Differs diffe
     return count;
 }
 
+// Whether no channel of two 0x00RRGGBB colours differs by more than tolerance.
+bool ColoursWithin(uint32_t first, uint32_t second, int tolerance) {
+    // Without branches, so that the loop over the grid vectorises.
+    const auto channel = [first, second](int shift) {
+        const int difference = int((first >> shift) & 0xff) - int((second >> shift) & 0xff);
+        return difference < 0 ? -difference : difference;
+    };
+    return std::max({channel(0), channel(8), channel(16)}) <= tolerance;
+}
+
 } // namespace
 
 int SimilaritySourceIndex(int dest, int sourceSize) {
@@ -104,15 +114,6 @@ int GetMaskedSimilarity(const QImage &reference, const QImage &picture,
         return ((a ^ b) & keep[i]) != 0;
     });
     return SimilarityFromDifferenceCount(count, kGridPixels - mask.IgnoredCount());
-}
-
-bool ColoursWithin(uint32_t first, uint32_t second, int tolerance) {
-    // Without branches, so that the loop over the grid vectorises.
-    const auto channel = [first, second](int shift) {
-        const int difference = int((first >> shift) & 0xff) - int((second >> shift) & 0xff);
-        return difference < 0 ? -difference : difference;
-    };
-    return std::max({channel(0), channel(8), channel(16)}) <= tolerance;
 }
 
 int GetMaskedSimilarity(const QImage &reference, const QImage &picture, const SimilarityMask &mask,

@@ -62,9 +62,6 @@ int GetMaskedSimilarity(const QImage &reference, const QImage &picture, const Si
 int GetMaskedSimilarity(const QImage &reference, const QImage &picture, const SimilarityMask &mask,
                         int tolerance);
 
-// Whether no channel of two 0x00RRGGBB colours differs by more than tolerance.
-bool ColoursWithin(uint32_t first, uint32_t second, int tolerance);
-
 // The similarity for count differing points out of the points compared, in single-precision
 // arithmetic as GetSimilarity takes it of its 10000 points.
 int SimilarityFromDifferenceCount(int count, int comparedPoints);

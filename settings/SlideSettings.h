@@ -20,8 +20,9 @@ struct SlideSettings {
     // Write a record of every kept picture beside the pictures of a continuous run.
     bool WriteRunRecord = false;
     // How many levels a grid point's blue, green or red may move and still count as unchanged in
-    // the near-duplicate test of a run that uses ignored regions or waits until settled; H.264 at
-    // a lecture's quality redraws a still slide with a few levels of noise.
+    // the near-duplicate test of a run that uses ignored regions or waits until settled. H.264 at
+    // a lecture's quality redraws a still slide with a few levels of noise, a keyframe moves text
+    // edges by up to about 35; text, builds and fades move points by more than 64.
     int GridPointTolerance = DefaultGridPointTolerance;
 
     static constexpr int MaxIgnoreRegions = 32;
