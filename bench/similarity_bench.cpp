@@ -59,6 +59,22 @@ BENCHMARK(BM_MaskedSimilarity4K)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// A slide run's test with a tolerance per channel (argument: levels; 0 is the exact test), a
+// face cam ignored, against the exact test with the same mask (target: at most 1.5 x).
+void BM_ToleranceSimilarity4K(benchmark::State &state) {
+    const auto &p = FourK();
+    const QRect cam(2880, 1620, 960, 540);
+    const SimilarityMask mask(p.picture.size(), std::span(&cam, 1));
+    const int tolerance = int(state.range(0));
+    RunAnchored(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(GetMaskedSimilarity(p.reference, p.picture, mask, tolerance));
+        },
+        [&] { benchmark::DoNotOptimize(GetMaskedSimilarity(p.reference, p.picture, mask)); });
+}
+BENCHMARK(BM_ToleranceSimilarity4K)->Arg(0)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // As in a continuous capture: the pictures are not in the cache when the comparison starts.
 void BM_GetSimilarity4KColdCache(benchmark::State &state) {
     using Clock = std::chrono::steady_clock;

@@ -45,6 +45,29 @@ void Draw(const QImage &picture, DrawArea &area) {
     }
 }
 
+// How many points of the two pictures' draw areas the predicate calls different.
+template <typename Differs>
+int CountDiffering(const QImage &reference, const QImage &picture, Differs differs) {
+    DrawArea first;
+    DrawArea second;
+    Draw(reference, first);
+    Draw(picture, second);
+    int count = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        count += differs(i, first[i], second[i]);
+    return count;
+}
+
+// Whether no channel of two 0x00RRGGBB colours differs by more than tolerance.
+bool ColoursWithin(uint32_t first, uint32_t second, int tolerance) {
+    // Without branches, so that the loop over the grid vectorises.
+    const auto channel = [first, second](int shift) {
+        const int difference = int((first >> shift) & 0xff) - int((second >> shift) & 0xff);
+        return difference < 0 ? -difference : difference;
+    };
+    return std::max({channel(0), channel(8), channel(16)}) <= tolerance;
+}
+
 } // namespace
 
 int SimilaritySourceIndex(int dest, int sourceSize) {
@@ -86,24 +109,26 @@ SimilarityMask::SimilarityMask(QSize pictureSize, std::span<const QRect> ignored
 
 int GetMaskedSimilarity(const QImage &reference, const QImage &picture,
                         const SimilarityMask &mask) {
-    DrawArea first;
-    DrawArea second;
-    Draw(reference, first);
-    Draw(picture, second);
     const auto &keep = mask.Keep();
-    int count = 0;
-    for (size_t i = 0; i < first.size(); ++i)
-        count += ((first[i] ^ second[i]) & keep[i]) != 0;
+    const int count = CountDiffering(reference, picture, [&keep](size_t i, uint32_t a, uint32_t b) {
+        return ((a ^ b) & keep[i]) != 0;
+    });
+    return SimilarityFromDifferenceCount(count, kGridPixels - mask.IgnoredCount());
+}
+
+int GetMaskedSimilarity(const QImage &reference, const QImage &picture, const SimilarityMask &mask,
+                        int tolerance) {
+    if (tolerance <= 0)
+        return GetMaskedSimilarity(reference, picture, mask);
+    const auto &keep = mask.Keep();
+    const int count =
+        CountDiffering(reference, picture, [&keep, tolerance](size_t i, uint32_t a, uint32_t b) {
+            return (keep[i] != 0) & !ColoursWithin(a, b, tolerance);
+        });
     return SimilarityFromDifferenceCount(count, kGridPixels - mask.IgnoredCount());
 }
 
 int GetSimilarity(const QImage &reference, const QImage &picture) {
-    DrawArea first;
-    DrawArea second;
-    Draw(reference, first);
-    Draw(picture, second);
-    int count = 0;
-    for (size_t i = 0; i < first.size(); ++i)
-        count += first[i] != second[i];
-    return SimilarityFromDifferenceCount(count);
+    return SimilarityFromDifferenceCount(
+        CountDiffering(reference, picture, [](size_t, uint32_t a, uint32_t b) { return a != b; }));
 }

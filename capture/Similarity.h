@@ -56,6 +56,12 @@ private:
 // is exactly GetSimilarity; it is never 0, since grid row and column 99 always remain.
 int GetMaskedSimilarity(const QImage &reference, const QImage &picture, const SimilarityMask &mask);
 
+// GetMaskedSimilarity where a grid point counts as alike while none of its blue, green and red
+// levels moved by more than tolerance: compressed video redraws an unchanged picture with a few
+// levels of noise. A tolerance of 0 (or less) is GetMaskedSimilarity.
+int GetMaskedSimilarity(const QImage &reference, const QImage &picture, const SimilarityMask &mask,
+                        int tolerance);
+
 // The similarity for count differing points out of the points compared, in single-precision
 // arithmetic as GetSimilarity takes it of its 10000 points.
 int SimilarityFromDifferenceCount(int count, int comparedPoints);

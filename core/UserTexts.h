@@ -545,5 +545,8 @@ inline QString SettleTicksLabel() {
 inline QString RunRecordOption() {
     return QStringLiteral("連続保存の記録 (tessora-run.csv) を画像と同じフォルダに書く");
 }
+inline QString GridPointToleranceLabel() {
+    return QStringLiteral("変化とみなさない色の差 [階調]（無視する領域か落ち着き待ちを使うとき）");
+}
 
 } // namespace UserTexts

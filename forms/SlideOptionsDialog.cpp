@@ -34,6 +34,13 @@ SlideOptionsDialog::SlideOptionsDialog(const SlideSettings &settings, QWidget *p
     RecordBox->setChecked(settings.WriteRunRecord);
     layout->addWidget(RecordBox);
 
+    auto *toleranceRow = new QFormLayout;
+    ToleranceBox = new QSpinBox(this);
+    ToleranceBox->setRange(0, SlideSettings::MaxGridPointTolerance);
+    ToleranceBox->setValue(settings.BoundedGridPointTolerance());
+    toleranceRow->addRow(new QLabel(UserTexts::GridPointToleranceLabel(), this), ToleranceBox);
+    layout->addLayout(toleranceRow);
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(UserTexts::CancelButton());
@@ -47,5 +54,6 @@ SlideSettings SlideOptionsDialog::Options() const {
     chosen.WaitUntilSettled = SettleBox->isChecked();
     chosen.SettleTicks = TicksBox->value();
     chosen.WriteRunRecord = RecordBox->isChecked();
+    chosen.GridPointTolerance = ToleranceBox->value();
     return chosen;
 }

@@ -7,8 +7,9 @@
 class QCheckBox;
 class QSpinBox;
 
-// The slide-saving options: wait until a changed picture settles (and for how many ticks), and
-// write the record of each continuous run. Shows a copy; Options() holds what the user chose.
+// The slide-saving options: wait until a changed picture settles (and for how many ticks), write
+// the record of each continuous run, and how far a colour may move and still count as unchanged.
+// Shows a copy; Options() holds what the user chose.
 class SlideOptionsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -20,6 +21,7 @@ public:
     QCheckBox *SettleBox = nullptr;
     QSpinBox *TicksBox = nullptr;
     QCheckBox *RecordBox = nullptr;
+    QSpinBox *ToleranceBox = nullptr;
 
 private:
     SlideSettings settings_;

@@ -48,8 +48,9 @@ SimilarityMask TForm1::IgnoreMaskFor(QSize pictureSize) const {
 TForm1::CaptureOutcome TForm1::KeepSeriesPicture(const QImage &picture, const QRect &area,
                                                  const QString &folder) {
     const SimilarityMask mask = IgnoreMaskFor(picture.size());
+    const int tolerance = Slides.RunTolerance();
     const bool measure = NotSaveSimilarImage || Slides.WriteRunRecord;
-    const int similarity = measure ? GetMaskedSimilarity(PrevImage, picture, mask) : 0;
+    const int similarity = measure ? GetMaskedSimilarity(PrevImage, picture, mask, tolerance) : 0;
     if (NotSaveSimilarImage) {
         const bool changed = similarity < ThresholdSimilarity;
         if (!Slides.WaitUntilSettled) {
@@ -58,8 +59,8 @@ TForm1::CaptureOutcome TForm1::KeepSeriesPicture(const QImage &picture, const QR
         } else {
             settle_.SetTicks(Slides.BoundedSettleTicks());
             const bool sameAsWaiting =
-                settle_.Waiting() &&
-                GetMaskedSimilarity(waiting_.picture, picture, mask) >= ThresholdSimilarity;
+                settle_.Waiting() && GetMaskedSimilarity(waiting_.picture, picture, mask,
+                                                         tolerance) >= ThresholdSimilarity;
             switch (settle_.Next(changed, sameAsWaiting)) {
             case SettleRule::Verdict::Drop:
                 waiting_ = {};
@@ -189,6 +190,7 @@ void TForm1::ShowSlideOptions() {
     Slides.WaitUntilSettled = chosen.WaitUntilSettled;
     Slides.SettleTicks = chosen.SettleTicks;
     Slides.WriteRunRecord = chosen.WriteRunRecord;
+    Slides.GridPointTolerance = chosen.GridPointTolerance;
 }
 
 std::vector<StripMenuEntry> TForm1::StripMenuEntries() {

@@ -11,6 +11,7 @@ const QString kRegionsKey = QStringLiteral("IgnoreRegions");
 const QString kSettleKey = QStringLiteral("WaitUntilSettled");
 const QString kTicksKey = QStringLiteral("SettleTicks");
 const QString kRecordKey = QStringLiteral("WriteRunRecord");
+const QString kToleranceKey = QStringLiteral("GridPointTolerance");
 
 bool Present(const TIniFile &ini, const QString &key) {
     // A line break can never be a value read from the file.
@@ -22,6 +23,14 @@ bool Present(const TIniFile &ini, const QString &key) {
 
 int SlideSettings::BoundedSettleTicks() const {
     return std::clamp(SettleTicks, MinSettleTicks, MaxSettleTicks);
+}
+
+int SlideSettings::BoundedGridPointTolerance() const {
+    return std::clamp(GridPointTolerance, 0, MaxGridPointTolerance);
+}
+
+int SlideSettings::RunTolerance() const {
+    return IgnoreRegions.isEmpty() && !WaitUntilSettled ? 0 : BoundedGridPointTolerance();
 }
 
 QString SlideSettingsSection() {
@@ -73,6 +82,8 @@ void ReadSlideSettings(SlideSettings &settings, const TIniFile &ini) {
     settings.WaitUntilSettled = ini.ReadBool(section, kSettleKey, settings.WaitUntilSettled);
     settings.SettleTicks = ini.ReadInteger(section, kTicksKey, settings.SettleTicks);
     settings.WriteRunRecord = ini.ReadBool(section, kRecordKey, settings.WriteRunRecord);
+    settings.GridPointTolerance =
+        ini.ReadInteger(section, kToleranceKey, settings.GridPointTolerance);
 }
 
 void WriteSlideSettings(const SlideSettings &settings, TIniFile &ini) {
@@ -86,4 +97,6 @@ void WriteSlideSettings(const SlideSettings &settings, TIniFile &ini) {
         ini.WriteInteger(section, kTicksKey, settings.SettleTicks);
     if (settings.WriteRunRecord != defaults.WriteRunRecord || Present(ini, kRecordKey))
         ini.WriteBool(section, kRecordKey, settings.WriteRunRecord);
+    if (settings.GridPointTolerance != defaults.GridPointTolerance || Present(ini, kToleranceKey))
+        ini.WriteInteger(section, kToleranceKey, settings.GridPointTolerance);
 }

@@ -19,15 +19,28 @@ struct SlideSettings {
     int SettleTicks = 3;
     // Write a record of every kept picture beside the pictures of a continuous run.
     bool WriteRunRecord = false;
+    // How many levels a grid point's blue, green or red may move and still count as unchanged in
+    // the near-duplicate test of a run that uses ignored regions or waits until settled. H.264 at
+    // a lecture's quality redraws a still slide with a few levels of noise, a keyframe moves text
+    // edges by up to about 35; text, builds and fades move points by more than 64.
+    int GridPointTolerance = DefaultGridPointTolerance;
 
     static constexpr int MaxIgnoreRegions = 32;
     // No frame is wider or higher than a widget can be (QWIDGETSIZE_MAX).
     static constexpr int MaxFrameExtent = (1 << 24) - 1;
     static constexpr int MinSettleTicks = 1;
     static constexpr int MaxSettleTicks = 100;
+    static constexpr int DefaultGridPointTolerance = 48;
+    static constexpr int MaxGridPointTolerance = 64;
 
     // SettleTicks within the range the options dialog offers.
     int BoundedSettleTicks() const;
+    // GridPointTolerance within the range the options dialog offers.
+    int BoundedGridPointTolerance() const;
+    // The tolerance a run's near-duplicate test uses: the bounded one while ignored regions or
+    // waiting until settled are in use, otherwise 0, so a run without these options compares
+    // colours exactly.
+    int RunTolerance() const;
 };
 
 QString SlideSettingsSection();

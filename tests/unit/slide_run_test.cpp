@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,6 +37,9 @@ protected:
         SeriesRunFixture::SetUp();
         frame.SaveSeriesCaptureToSubDir = false;
         frame.AutoSaveIntarval = 500;
+        // The cases here tell slides apart by colours a level or a few apart: they pin the exact
+        // test, which a tolerance of 0 keeps in slide runs too.
+        frame.Slides.GridPointTolerance = 0;
     }
 };
 
@@ -137,6 +141,61 @@ TEST_F(SlideRunTest, AScreenThatNeverSettlesStillKeepsPicturesAndTheHintSaysWhy)
     EXPECT_EQ(SavedColour(Pictures()[2]), 0x00ff00u);
     EXPECT_FALSE(neverSettles()) << frame.ToolButton5->Hint().toStdString();
     frame.ToolButton5Click(nullptr);
+}
+
+TEST_F(SlideRunTest, CodecNoiseKeepsNoNewPictureInSlideRunsOnlyAndARealChangeStillDoes) {
+    // A still slide redrawn at every grab with a few levels of noise on every 13th pixel, as a
+    // video decoder does; at the fifth tick a real change (a line of text) appears.
+    struct Case {
+        const char *name;
+        bool settle;
+        QList<QRect> ignored;
+        int tolerance;
+        int noise;
+        int pictures;
+    };
+    const QList<QRect> corner{QRect(0, 0, 8, 8)};
+    const int tolerance = SlideSettings::DefaultGridPointTolerance;
+    const Case cases[] = {
+        {"no slide options: compared exactly, every tick kept", false, {}, tolerance, 1, 8},
+        {"ignored regions: the noise is alike", false, corner, tolerance, tolerance, 2},
+        {"waiting until settled: the noise is alike", true, {}, tolerance, tolerance, 2},
+        {"tolerance 0: compared exactly", false, corner, 0, 1, 8},
+        {"noise past the tolerance is a change", false, corner, 3, 4, 8},
+    };
+    for (const Case &c : cases) {
+        for (const QString &name : Pictures())
+            QFile::remove(series + name);
+        frame.PrevImage = QImage();
+        frame.Slides.WaitUntilSettled = c.settle;
+        frame.Slides.SettleTicks = 1;
+        frame.Slides.GridPointTolerance = c.tolerance;
+        frame.SetIgnoreRegions(c.ignored);
+        int tick = 0;
+        fakes.screen.onGrab = [&] {
+            ++tick;
+            QImage &screen = fakes.screen.screen;
+            screen.fill(qRgb(120, 130, 140));
+            if (tick >= 5)
+                QPainter(&screen).fillRect(
+                    QRect(fakes.screen.grabs.back().topLeft() + QPoint(40, 40), QSize(300, 30)),
+                    Qt::black);
+            for (int y = 0; y < screen.height(); ++y)
+                for (int x = (y + tick) % 13; x < screen.width(); x += 13) {
+                    const int level = (x + y + tick) % 2 ? c.noise : -c.noise;
+                    const QRgb p = screen.pixel(x, y);
+                    screen.setPixel(x, y,
+                                    qRgb(std::clamp(qRed(p) + level, 0, 255),
+                                         std::clamp(qGreen(p) + level, 0, 255),
+                                         std::clamp(qBlue(p) + level, 0, 255)));
+                }
+        };
+        frame.ToolButton5Click(nullptr);
+        for (int i = 0; i < 8; ++i)
+            Tick(500);
+        frame.ToolButton5Click(nullptr);
+        EXPECT_EQ(Pictures().size(), c.pictures) << c.name;
+    }
 }
 
 TEST_F(SlideRunTest, WithoutTheSimilarityTestEveryTickIsKeptAndNothingWaits) {

@@ -105,3 +105,46 @@ TEST_F(SlideSettingsTest, ValuesAreReadByTheSettingsFileRules) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SlideSettingsTest, GridPointToleranceIsKeptInTheSectionBoundedAndUsedOnlyBySlideRuns) {
+    WriteFile("[Capture]\nSaveImgFormat=1\n");
+    SlideSettings changed;
+    changed.GridPointTolerance = 0;
+    Write(changed);
+    EXPECT_EQ(Contents(path), "[Capture]\nSaveImgFormat=1\n[Slides]\nGridPointTolerance=0\n");
+    EXPECT_EQ(ReadBack().GridPointTolerance, 0);
+    // Back to the default: the key already there is rewritten.
+    Write(SlideSettings());
+    EXPECT_EQ(ReadBack().GridPointTolerance, SlideSettings::DefaultGridPointTolerance);
+    EXPECT_TRUE(
+        Contents(path).contains(QByteArray("GridPointTolerance=") +
+                                QByteArray::number(SlideSettings::DefaultGridPointTolerance)));
+    WriteFile("[Slides]\nGridPointTolerance=zero\n");
+    EXPECT_EQ(ReadBack().GridPointTolerance, SlideSettings::DefaultGridPointTolerance);
+
+    const int max = SlideSettings::MaxGridPointTolerance;
+    struct Case {
+        int tolerance;
+        QList<QRect> ignored;
+        bool settle;
+        int bounded, run;
+    };
+    const QList<QRect> region{QRect(0, 0, 10, 10)};
+    const Case cases[] = {
+        // Without regions or settling a run compares exactly, whatever the tolerance.
+        {5, {}, false, 5, 0},     {5, region, false, 5, 5},           {5, {}, true, 5, 5},
+        {-3, region, true, 0, 0}, {max + 1, region, false, max, max}, {1000, {}, true, max, max},
+    };
+    for (const Case &c : cases) {
+        SlideSettings settings;
+        settings.GridPointTolerance = c.tolerance;
+        settings.IgnoreRegions = c.ignored;
+        settings.WaitUntilSettled = c.settle;
+        EXPECT_EQ(settings.BoundedGridPointTolerance(), c.bounded) << c.tolerance;
+        EXPECT_EQ(settings.RunTolerance(), c.run) << c.tolerance << c.ignored.size() << c.settle;
+    }
+}
+
+} // namespace
