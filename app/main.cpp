@@ -75,7 +75,6 @@ int TessoraMain(int argc, char *argv[]) {
         MakeSettingsFolder(place);
         Services services = platform.Get(place.settingsFile, place.captureRoot);
         Application->Initialize(platform.Messages());
-        Application->MainFormOnTaskBar = true;
         Application->SetTitle(kAppTitle);
         QApplication::setApplicationVersion(kAppVersion);
         QGuiApplication::setDesktopFileName(kDesktopId);

@@ -54,9 +54,3 @@ void ExportPicturesToPdfInteractively(QWidget *parent, const QString &defaultFol
         messages.ShowException(error.Message());
     }
 }
-
-void ExportPicturesToPdfInteractively(QWidget *parent, const QString &defaultFolder) {
-    const auto folders = CreateFolderDialogBrowser();
-    const auto messages = CreateMessageBoxService();
-    ExportPicturesToPdfInteractively(parent, defaultFolder, *folders, *messages);
-}

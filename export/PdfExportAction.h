@@ -12,5 +12,3 @@ class QWidget;
 // standard error box; nothing is thrown.
 void ExportPicturesToPdfInteractively(QWidget *parent, const QString &defaultFolder,
                                       FolderBrowser &folders, MessageService &messages);
-// The same with the program's own folder dialog and message boxes.
-void ExportPicturesToPdfInteractively(QWidget *parent, const QString &defaultFolder);
