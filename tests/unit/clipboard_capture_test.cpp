@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"bmp", true, true, 1, {"20250713_142305_045.bmp"}},
                       SaveCase{"jpeg", true, true, 2, {"20250713_142305_045.jpg"}},
                       SaveCase{"other_format", true, true, 3, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(ClipboardCaptureTest, DeletedFolderIsMadeAgainAndAnUnusableOneShowsTheMessage) {
     frame.ToolButton8Click(nullptr);
