@@ -6,6 +6,7 @@
 #include "control/DesktopControl.h"
 #include "core/AppTitle.h"
 #include "core/AppVersion.h"
+#include "core/Logging.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
 #include "forms/Unit1.h"
@@ -25,7 +26,6 @@
 #include "settings/SettingsPlace.h"
 
 #include <QSessionManager>
-#include <cstdio>
 
 namespace {
 
@@ -37,7 +37,7 @@ void SaveSettingsQuietly() {
     try {
         Form1->SaveSettings();
     } catch (const EPlatformError &error) {
-        std::fprintf(stderr, "%s\n", error.Message().toLocal8Bit().constData());
+        qCWarning(lcSettings).noquote() << error.Message();
     }
 }
 
@@ -55,7 +55,7 @@ int TessoraMain(int argc, char *argv[]) {
     UseX11PlatformInWaylandSession();
     // Without a display the toolkit would abort; say why and end plainly instead.
     if (const QString problem = DisplayProblem(argc, argv); !problem.isEmpty()) {
-        std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+        qCWarning(lcApp).noquote() << problem;
         return 1;
     }
     KeepSessionBusFromAutolaunching();
@@ -75,7 +75,6 @@ int TessoraMain(int argc, char *argv[]) {
         MakeSettingsFolder(place);
         Services services = platform.Get(place.settingsFile, place.captureRoot);
         Application->Initialize(platform.Messages());
-        Application->MainFormOnTaskBar = true;
         Application->SetTitle(kAppTitle);
         QApplication::setApplicationVersion(kAppVersion);
         QGuiApplication::setDesktopFileName(kDesktopId);

@@ -27,7 +27,7 @@ QThreadPool &Helpers() {
 // Shared by the caller and the helpers; a helper that starts after all tasks were taken holds
 // it alive but touches nothing else.
 struct Job {
-    Job(int count, const std::function<void(int)> &task) : count(count), task(task) {}
+    Job(int taskCount, const std::function<void(int)> &work) : count(taskCount), task(work) {}
     const int count;
     const std::function<void(int)> &task;
     std::atomic<int> next{0};

@@ -32,9 +32,6 @@ public:
     SimilarityMask() = default;
     SimilarityMask(QSize pictureSize, std::span<const QRect> ignored);
 
-    bool Ignores(int column, int row) const {
-        return keep_[size_t(row * kSimilarityDrawSize + column)] == 0;
-    }
     int IgnoredCount() const { return ignoredCount_; }
     // All ones for a compared point, all zeros for an ignored one.
     const std::array<uint32_t, kSimilarityDrawSize * kSimilarityDrawSize> &Keep() const {

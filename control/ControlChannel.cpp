@@ -1,9 +1,9 @@
 #include "control/ControlChannel.h"
 
+#include "core/Logging.h"
 #include "core/UserTexts.h"
 
 #include <chrono>
-#include <cstdio>
 
 namespace {
 // How often a copy that is not listening looks whether the other copy has ended.
@@ -42,7 +42,7 @@ void ControlChannel::TryStart() {
     const QString text = UserTexts::CommandLineUnavailable(reason);
     // Also for a terminal or the session's log; the box is for a program started from a menu or
     // at login, where that line goes unread.
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    qCWarning(lcControl).noquote() << text;
     if (told_)
         return;
     told_ = true;

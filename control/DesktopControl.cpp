@@ -3,6 +3,7 @@
 #include "control/HotkeyCheck.h"
 #include "control/HotkeyDialog.h"
 #include "control/Notifications.h"
+#include "core/Logging.h"
 #include "core/UserTexts.h"
 #include "forms/Unit1.h"
 #include "platform/MessageService.h"
@@ -12,7 +13,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
-#include <cstdio>
 
 namespace {
 // How long an ended copy's keys may take to be let go.
@@ -83,7 +83,7 @@ bool DesktopControl::TakeHotkeys(bool report) {
     const QString text = allHeldByOtherCopy ? UserTexts::HotkeysHeldByOtherCopy(joined)
                                             : UserTexts::HotkeysNotTaken(joined);
     // Also for a terminal or the session's log, where a box at login may go unread.
-    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    qCWarning(lcControl).noquote() << text;
     messages_.ShowMessage(text);
     return false;
 }

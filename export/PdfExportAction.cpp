@@ -56,9 +56,3 @@ void ExportPicturesToPdfInteractively(const QString &defaultFolder, FolderBrowse
         messages.ShowExceptionAside(error.Message());
     }
 }
-
-void ExportPicturesToPdfInteractively(const QString &defaultFolder) {
-    const auto folders = CreateFolderDialogBrowser();
-    const auto messages = CreateMessageBoxService();
-    ExportPicturesToPdfInteractively(defaultFolder, *folders, *messages);
-}

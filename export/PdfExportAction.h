@@ -12,5 +12,3 @@ class MessageService;
 // button stays usable throughout.
 void ExportPicturesToPdfInteractively(const QString &defaultFolder, FolderBrowser &folders,
                                       MessageService &messages);
-// The same with the program's own folder dialog and message boxes.
-void ExportPicturesToPdfInteractively(const QString &defaultFolder);

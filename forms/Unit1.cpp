@@ -69,6 +69,7 @@ TForm1::TForm1(Services &services, QWidget *parent)
             [this] { EndIgnoreRegionEditing(); });
 
     ConnectHandlers();
+    WatchClipboard();
     FormCreate();
 }
 
@@ -107,7 +108,7 @@ void TForm1::StopForShutdown() {
     Timer2->SetEnabled(false);
     disconnect(Timer1, nullptr, this, nullptr);
     disconnect(Timer2, nullptr, this, nullptr);
-    LeaveClipboardChain();
+    services_.clipboard.WatchChanges({});
     services_.clipboard.CancelReads();
     // A run's screen stream ends with the program, while the bus connection still works.
     if (SeriesCaptureRunning)
@@ -204,12 +205,10 @@ void TForm1::changeEvent(QEvent *event) {
 }
 
 bool TForm1::event(QEvent *event) {
-    // The native window has just been made: that is when the frame joins the viewer chain.
-    if (event->type() == QEvent::WinIdChange && !joinedClipboardChain_ && internalWinId()) {
+    // The native window has just been made: compositors read its hints from it.
+    if (event->type() == QEvent::WinIdChange && !askedForNoShadow_ && internalWinId()) {
         AskCompositorsForNoShadow(*this);
-        joinedClipboardChain_ = true;
-        TMessage create{WM_CREATE, 0, 0, 0};
-        Dispatch(create);
+        askedForNoShadow_ = true;
     }
     return QWidget::event(event);
 }

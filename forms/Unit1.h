@@ -6,7 +6,6 @@
 #include "forms/StripContextMenu.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Services.h"
-#include "platform/WindowMessages.h"
 #include "platform/qt/SingleBoxMessages.h"
 #include "settings/FrameSettings.h"
 #include "settings/SlideSettings.h"
@@ -34,7 +33,7 @@ class TTimer;
 // clicks through; the strip along its bottom carries the toolbar. It also holds the settings and
 // the state of the three ways of saving; the settings are the members it inherits from
 // FrameSettings.
-class TForm1 : public QWidget, public Ui_TForm1, public MessageTarget, public FrameSettings {
+class TForm1 : public QWidget, public Ui_TForm1, public FrameSettings {
     Q_OBJECT
 public:
     explicit TForm1(Services &services, QWidget *parent = nullptr);
@@ -65,9 +64,6 @@ public:
     QString SeriesCaptureDir;
     QImage PrevImage;
 
-    // The window that follows the frame in the clipboard viewer chain, or null.
-    HWND NextClipboardViewer = nullptr;
-
     TTimer *Timer1 = nullptr;
     TTimer *Timer2 = nullptr;
 
@@ -94,11 +90,6 @@ public:
     // folder, named after the capture time. False when dropped as a near-duplicate or when the
     // folder cannot be made; a write error is raised.
     bool CaptureAndSave(bool checkSimilar, bool includePanel, const QString &folder);
-
-    // Reads the clipboard's picture while the switch is on; it is written when it arrives.
-    void SaveClipboardImage();
-    // Window messages: joining the clipboard viewer chain, its notifications and changes.
-    void Dispatch(TMessage &message) override;
 
     // The client area (inside the sizing frame and the inner band), in window coordinates.
     QRect ClientRect() const;
@@ -212,7 +203,10 @@ private:
     QString SingleCaptureTarget();
     void ShowSaveFailedMessage();
     void ConnectHandlers();
-    void LeaveClipboardChain();
+    // Each change of the clipboard reaches SaveClipboardImage, until StopForShutdown.
+    void WatchClipboard();
+    // Reads the clipboard's picture while the switch is on; it is written when it arrives.
+    void SaveClipboardImage();
     void SaveClipboardPicture(const ClipboardRead &read, const QString &timeStamp);
     void LoadSettings();
     void AlignStrip();
@@ -266,8 +260,7 @@ private:
     QString hintBeforeWaiting_;
     // Boxes opened for clipboard notifications: one at a time.
     SingleBoxMessages clipboardMessages_;
-    bool joinedClipboardChain_ = false;
-    bool leftClipboardChain_ = false;
+    bool askedForNoShadow_ = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;
     // A right press on the strip that is released where it was pressed opens the context menu.

@@ -6,7 +6,6 @@
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
 #include "forms/Unit4.h"
-#include "platform/ClipboardChain.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Clock.h"
 #include "platform/controls/HandlerGuard.h"
@@ -28,34 +27,9 @@ QImage AsWritten(const QImage &picture, int saveImgFormat) {
 }
 } // namespace
 
-void TForm1::Dispatch(TMessage &message) {
-    ClipboardChain &chain = services_.clipboardChain;
-    switch (message.Msg) {
-    case WM_CREATE:
-        NextClipboardViewer = chain.SetClipboardViewer(this);
-        return;
-    case WM_DRAWCLIPBOARD:
-        RunHandler(clipboardMessages_, [this] { SaveClipboardImage(); });
-        if (NextClipboardViewer)
-            chain.SendMessageW(NextClipboardViewer, message.Msg, message.WParam, message.LParam);
-        return;
-    case WM_CHANGECBCHAIN:
-        if (WindowFromParam(message.WParam) == NextClipboardViewer)
-            NextClipboardViewer = WindowFromParam(quintptr(message.LParam));
-        else if (NextClipboardViewer)
-            chain.SendMessageW(NextClipboardViewer, message.Msg, message.WParam, message.LParam);
-        message.Result = 0;
-        return;
-    default:
-        return;
-    }
-}
-
-void TForm1::LeaveClipboardChain() {
-    if (leftClipboardChain_)
-        return;
-    leftClipboardChain_ = true;
-    services_.clipboardChain.ChangeClipboardChain(this, NextClipboardViewer);
+void TForm1::WatchClipboard() {
+    services_.clipboard.WatchChanges(
+        [this] { RunHandler(clipboardMessages_, [this] { SaveClipboardImage(); }); });
 }
 
 void TForm1::SaveClipboardImage() {

@@ -39,10 +39,5 @@ void TForm1::SaveSettings() {
 }
 
 void TForm1::FormDestroy() {
-    // The viewer chain is left also when the settings cannot be written.
-    struct LeaveChainOnExit {
-        TForm1 &form;
-        ~LeaveChainOnExit() { form.LeaveClipboardChain(); }
-    } leaveChain{*this};
     SaveSettings();
 }

@@ -14,8 +14,8 @@ struct ClipboardRead {
     QString error;
 };
 
-// Reads the picture on the system clipboard without ever holding up the caller: the program
-// that owns the clipboard may take its time, or never answer.
+// Tells of changes of the system clipboard and reads its picture without ever holding up the
+// caller: the program that owns the clipboard may take its time, or never answer.
 class ClipboardReader {
 public:
     using Done = std::function<void(const ClipboardRead &)>;
@@ -26,6 +26,9 @@ public:
     virtual void ReadImage(Done done) = 0;
     // Drops every read under way or waiting: their done never runs.
     virtual void CancelReads() = 0;
+    // changed runs on the GUI thread each time the clipboard gets new content (any program,
+    // this one included), until it is replaced; an empty function stops the notices.
+    virtual void WatchChanges(std::function<void()> changed) = 0;
 };
 
 std::unique_ptr<ClipboardReader> CreateClipboardReader();

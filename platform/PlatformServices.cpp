@@ -1,6 +1,5 @@
 #include "platform/PlatformServices.h"
 
-#include "platform/ClipboardChain.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Clock.h"
 #include "platform/FolderBrowser.h"
@@ -11,12 +10,11 @@
 PlatformServices::PlatformServices()
     : clock_(CreateSystemClock()), messages_(CreateMessageBoxService()),
       shell_(CreateDesktopShell()), folderBrowser_(CreateFolderDialogBrowser()),
-      screen_(CreateScreenGrabber()), clipboardChain_(CreateClipboardChain()),
-      clipboard_(CreateClipboardReader()) {}
+      screen_(CreateScreenGrabber()), clipboard_(CreateClipboardReader()) {}
 
 PlatformServices::~PlatformServices() = default;
 
 Services PlatformServices::Get(const QString &settingsFile, const QString &captureRoot) {
-    return Services{*clock_,          *messages_,  *shell_,      *folderBrowser_, *screen_,
-                    *clipboardChain_, *clipboard_, settingsFile, captureRoot};
+    return Services{*clock_,  *messages_,  *shell_,      *folderBrowser_,
+                    *screen_, *clipboard_, settingsFile, captureRoot};
 }

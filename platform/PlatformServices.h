@@ -18,6 +18,5 @@ private:
     std::unique_ptr<Shell> shell_;
     std::unique_ptr<FolderBrowser> folderBrowser_;
     std::unique_ptr<ScreenGrabber> screen_;
-    std::unique_ptr<ClipboardChain> clipboardChain_;
     std::unique_ptr<ClipboardReader> clipboard_;
 };

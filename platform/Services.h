@@ -2,7 +2,6 @@
 
 #include <QString>
 
-class ClipboardChain;
 class ClipboardReader;
 class Clock;
 class FolderBrowser;
@@ -18,7 +17,6 @@ struct Services {
     Shell &shell;
     FolderBrowser &folderBrowser;
     ScreenGrabber &screen;
-    ClipboardChain &clipboardChain;
     ClipboardReader &clipboard;
     // The settings file: beside the executable (its path with the extension replaced by ".ini")
     // or in the user's configuration folder.

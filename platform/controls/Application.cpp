@@ -26,15 +26,14 @@ void TApplication::Initialize(MessageService &messages) {
 }
 
 void TApplication::SetTitle(const QString &title) {
-    title_ = title;
     // Only the name: a display name would be appended to every other window's caption.
     QApplication::setApplicationName(title);
 }
 
 void TApplication::AdoptMainForm(QWidget *form) {
     mainForm_ = form;
-    // The main window's native window exists from its creation on, as other services (the
-    // clipboard) attach to it before the loop starts.
+    // The main window's native window exists from its creation on: the hints for compositors
+    // are set on it before the loop starts.
     form->winId();
 }
 

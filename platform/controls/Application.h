@@ -20,9 +20,7 @@ public:
     TApplication &operator=(const TApplication &) = delete;
 
     void Initialize(MessageService &messages);
-    bool MainFormOnTaskBar = false;
     void SetTitle(const QString &title);
-    QString Title() const { return title_; }
 
     // Creates a window of class T. The windows reach each other through their global
     // references, also while being constructed, so ref names the window before its constructor
@@ -42,7 +40,9 @@ public:
             AdoptMainForm(ref);
     }
 
+    // The first window created; dialogs keep clear of it while its pictures are taken.
     QWidget *MainForm() const { return mainForm_; }
+
     // Shows the main window and runs the event loop until Terminate.
     void Run();
     void Terminate();
@@ -57,7 +57,6 @@ private:
     void AdoptMainForm(QWidget *form);
 
     QApplication app_;
-    QString title_;
     MessageService *messages_ = nullptr;
     QWidget *mainForm_ = nullptr;
     struct OwnedForm {

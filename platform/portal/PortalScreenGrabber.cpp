@@ -1,5 +1,6 @@
 #include "platform/portal/PortalScreenGrabber.h"
 
+#include "core/Logging.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
 #include "platform/portal/PortalCrop.h"
@@ -12,7 +13,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <cstdio>
 
 PortalScreenGrabber::PortalScreenGrabber(std::function<QSize()> rootSize, ScreenGrabber &windows)
     : rootSize_(std::move(rootSize)), windows_(windows) {}
@@ -152,9 +152,7 @@ void PortalScreenGrabber::OpenScreenCast(const QString &settingsFile) {
             KeepScreenCastRestoreToken(settingsFile, token);
     } catch (const EPlatformError &error) {
         if (screenCast_)
-            std::fprintf(
-                stderr, "%s\n",
-                UserTexts::ScreenCastTokenNotSaved(error.Message()).toLocal8Bit().constData());
+            qCWarning(lcPortal).noquote() << UserTexts::ScreenCastTokenNotSaved(error.Message());
         else
             FallBack(error.Message());
     }
@@ -175,7 +173,7 @@ void PortalScreenGrabber::FallBack(const QString &reason) {
     if (fallbackTold_)
         return;
     fallbackTold_ = true;
-    std::fprintf(stderr, "%s\n", UserTexts::ScreenCastFallback(reason).toLocal8Bit().constData());
+    qCWarning(lcPortal).noquote() << UserTexts::ScreenCastFallback(reason);
 }
 
 void PortalScreenGrabber::SyncWithWindowSystem() {

@@ -1,5 +1,6 @@
 #include "platform/SafeFileWrite.h"
 
+#include "core/Logging.h"
 #include "core/PlatformError.h"
 #include "platform/qt/FileNameCodec.h"
 
@@ -323,10 +324,10 @@ QString WriteNewFile(const QString &folder, const std::function<QString(int)> &n
         }
     }
     if (firstWrite)
-        std::fprintf(stderr,
-                     "%s: the file system can name a finished file only by replacing; new files "
-                     "are written directly under their names\n",
-                     EncodeFileName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+        qCWarning(lcFiles).noquote()
+            << (folder.isEmpty() ? QStringLiteral(".") : folder) +
+                   QStringLiteral(": the file system can name a finished file only by replacing; "
+                                  "new files are written directly under their names");
     return WriteUnderFinalName(folderHandle.Get(), nameForTry, write);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/qt/AbruptExit.h"
 
-#include <cstdio>
+#include "core/Logging.h"
+
 #include <cstdlib>
 #include <exception>
 
@@ -19,7 +20,7 @@ extern "C" void RunArmedAction() {
     try {
         action();
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "%s\n", error.what());
+        qCWarning(lcApp) << error.what();
     } catch (...) {
         // No box can be shown any more; the process ends anyway.
     }

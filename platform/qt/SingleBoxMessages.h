@@ -13,7 +13,6 @@ public:
     void ShowException(const QString &text) override {
         Show([&] { inner_.ShowException(text); });
     }
-    bool BoxOpen() const { return open_; }
 
 private:
     template <class ShowBox> void Show(ShowBox &&show) {

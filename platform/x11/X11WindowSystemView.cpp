@@ -198,6 +198,15 @@ void UseVisualWithAlphaUnderCompositor(QWidget &window) {
 
 void AskCompositorsForNoShadow(QWidget &window) {
     SayNoShadow(window);
+    // A window without a window manager cannot see when a compositor starts watching it: it is
+    // told a few more times in the first seconds.
+    for (const int delay : {300, 1000, 3000})
+        QTimer::singleShot(delay, &window, [&window] { SayNoShadow(window); });
+    // Only a compositor that runs already can have worked the shadow out before hearing of it;
+    // without one the program stays idle (a compositor started later reads the request when it
+    // first maps the window, and each capture makes sure of it again).
+    if (!CompositorRunning())
+        return;
     // xcompmgr works a window's shadow out when it first sees the window configured, before it
     // is mapped and before it has looked at its visual, and keeps that shadow until the window's
     // size or opacity changes; it hears of the opacity only once it has seen the window mapped
@@ -214,10 +223,6 @@ void AskCompositorsForNoShadow(QWidget &window) {
         }
     });
     watch->start();
-    // A window without a window manager cannot see when a compositor starts watching it: it is
-    // told a few more times in the first seconds.
-    for (const int delay : {300, 1000, 3000})
-        QTimer::singleShot(delay, &window, [&window] { SayNoShadow(window); });
 }
 
 void WaitForCompositorToDropShadow(const QWidget &window, std::chrono::milliseconds deadline) {

@@ -8,6 +8,8 @@
 #include "platform/qt/PictureDecoder.h"
 #include "platform/x11/XcbSelectionTransfer.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QObject>
 #include <atomic>
@@ -60,6 +62,18 @@ public:
         const std::lock_guard lock(mutex_);
         jobs_.clear();
         waiting_.clear();
+    }
+
+    // Qt watches the CLIPBOARD selection through XFixes selection events: no polling.
+    void WatchChanges(std::function<void()> changed) override {
+        QObject::disconnect(watch_);
+        if (!changed)
+            return;
+        watch_ = QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &receiver_,
+                                  [changed = std::move(changed)](QClipboard::Mode mode) {
+                                      if (mode == QClipboard::Clipboard)
+                                          changed();
+                                  });
     }
 
 private:
@@ -161,6 +175,7 @@ private:
     }
 
     QObject receiver_; // lives on the GUI thread: results reach it as queued calls
+    QMetaObject::Connection watch_;
     QList<QByteArray> readable_;
     std::thread worker_;
     std::mutex mutex_;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/PlatformError.h"
-#include "platform/ClipboardChain.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Clock.h"
 #include "platform/FolderBrowser.h"
@@ -107,37 +106,9 @@ public:
     }
 };
 
-// A chain with viewers of the test's own; records what the frame asks of it.
-class FakeClipboardChain final : public ClipboardChain {
-public:
-    HWND head = nullptr;
-    struct Sent {
-        HWND target;
-        unsigned message;
-        quintptr wParam;
-        qintptr lParam;
-    };
-    std::vector<Sent> sent;
-    std::vector<std::pair<HWND, HWND>> changes;
-    HWND SetClipboardViewer(HWND viewer) override {
-        const HWND previous = head;
-        head = viewer;
-        return previous;
-    }
-    bool ChangeClipboardChain(HWND remove, HWND next) override {
-        changes.emplace_back(remove, next);
-        return true;
-    }
-    qintptr SendMessageW(HWND target, unsigned message, quintptr wParam, qintptr lParam) override {
-        sent.push_back({target, message, wParam, lParam});
-        TMessage record{message, wParam, lParam, 0};
-        target->Dispatch(record);
-        return record.Result;
-    }
-};
-
 // The clipboard's content: nothing, a picture, or a picture that cannot be read. Reads answer at
-// once, or, while holdReads is set, wait until the test calls AnswerHeldReads.
+// once, or, while holdReads is set, wait until the test calls AnswerHeldReads. Change is what a
+// program putting something on the clipboard does.
 class FakeClipboard final : public ClipboardReader {
 public:
     std::optional<QImage> picture;
@@ -152,6 +123,12 @@ public:
             done(Current());
     }
     void CancelReads() override { held_.clear(); }
+    void WatchChanges(std::function<void()> changed) override { changed_ = std::move(changed); }
+    bool Watched() const { return bool(changed_); }
+    void Change() {
+        if (changed_)
+            changed_();
+    }
     void AnswerHeldReads() {
         std::vector<Done> answering;
         answering.swap(held_);
@@ -166,6 +143,7 @@ private:
         return {picture, {}};
     }
     std::vector<Done> held_;
+    std::function<void()> changed_;
 };
 
 // All fakes together, with a settings file path the test chooses.
@@ -175,10 +153,9 @@ struct FakeServices {
     FakeShell shell;
     FakeFolderBrowser folderBrowser;
     FakeScreen screen;
-    FakeClipboardChain clipboardChain;
     FakeClipboard clipboard;
     Services Get(const QString &settingsFile, const QString &captureRoot = {}) {
-        return Services{clock,          messages,  shell,        folderBrowser, screen,
-                        clipboardChain, clipboard, settingsFile, captureRoot};
+        return Services{clock,  messages,  shell,        folderBrowser,
+                        screen, clipboard, settingsFile, captureRoot};
     }
 };

@@ -3,6 +3,7 @@
  * end-to-end tests compare what both paths print for the same arguments. */
 #include <dlfcn.h>
 #include <stdio.h>
+#include <string.h>
 
 int main(int argc, char *argv[]) {
     if (argc < 2) {
@@ -10,8 +11,11 @@ int main(int argc, char *argv[]) {
         return 125;
     }
     void *library = dlopen(argv[1], RTLD_LAZY | RTLD_LOCAL);
-    int (*entry)(int, char **) =
-        library ? (int (*)(int, char **))dlsym(library, "TessoraMain") : NULL;
+    /* ISO C has no conversion from an object pointer to a function pointer; POSIX guarantees
+     * that the bytes of dlsym's answer are the function's address. */
+    int (*entry)(int, char **) = NULL;
+    void *symbol = library ? dlsym(library, "TessoraMain") : NULL;
+    memcpy(&entry, &symbol, sizeof entry);
     if (!entry) {
         fprintf(stderr, "program_entry: %s\n", dlerror());
         return 125;

@@ -46,9 +46,11 @@ static void on_buffer_done(void *data, struct wl_proxy *frame) {
 
 int wl_proxy_add_listener(struct wl_proxy *proxy, void (**implementation)(void), void *data) {
     static int (*real)(struct wl_proxy *, void (**)(void), void *);
-    if (!real)
-        real = (int (*)(struct wl_proxy *, void (**)(void), void *))dlsym(RTLD_NEXT,
-                                                                          "wl_proxy_add_listener");
+    if (!real) {
+        /* dlsym's answer holds the function's address (POSIX); ISO C has no cast for it. */
+        void *symbol = dlsym(RTLD_NEXT, "wl_proxy_add_listener");
+        memcpy(&real, &symbol, sizeof real);
+    }
     if (strcmp(wl_proxy_get_class(proxy), "zwlr_screencopy_frame_v1") != 0)
         return real(proxy, implementation, data);
     memcpy(&given, implementation, sizeof given);

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SimilarityCase{"different_keeps", true, true, 100, false, true},
                       SimilarityCase{"test_off_keeps", true, false, 100, true, true},
                       SimilarityCase{"no_check_keeps", false, true, 100, true, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(CaptureAndSaveTest, UnusableFolderShowsTheMessageAfterReplacingTheReference) {
     const QString missingParent = cwd.File("no/such/") + QDir::separator();

@@ -5,13 +5,6 @@
 
 namespace {
 
-// Another clipboard viewer: records what reaches it.
-class RecordingViewer final : public MessageTarget {
-public:
-    std::vector<TMessage> received;
-    void Dispatch(TMessage &message) override { received.push_back(message); }
-};
-
 class ClipboardCaptureTest : public ::testing::Test {
 protected:
     ScopedTempCurrentDir cwd;
@@ -28,68 +21,20 @@ protected:
             for (int x = 0; x < 7; ++x)
                 picture.setPixel(x, y, qRgb(x * 30, y * 50, 200));
     }
-    void Notify() {
-        TMessage message{WM_DRAWCLIPBOARD, 0, 0, 0};
-        frame.Dispatch(message);
-    }
+    void Notify() { fakes.clipboard.Change(); }
     QStringList Files() const { return QDir(clips).entryList(QDir::Files, QDir::Name); }
 };
 
-TEST_F(ClipboardCaptureTest, ViewerChainPassesNotificationsAndFollowsChanges) {
-    RecordingViewer second, third;
-    fakes.clipboardChain.head = &second; // the chain before the frame joins: second, third
-    frame.winId();                       // the native window is made: the frame joins
-    EXPECT_EQ(fakes.clipboardChain.head, &frame);
-    EXPECT_EQ(frame.NextClipboardViewer, &second);
-
-    TMessage draw{WM_DRAWCLIPBOARD, 11, 22, 0};
-    frame.Dispatch(draw);
-    ASSERT_EQ(second.received.size(), 1u);
-    EXPECT_EQ(second.received[0].Msg, WM_DRAWCLIPBOARD);
-    EXPECT_EQ(second.received[0].WParam, 11u);
-    EXPECT_EQ(second.received[0].LParam, 22);
-
-    // A change further down the chain is passed on; result 0.
-    TMessage otherLeaves{WM_CHANGECBCHAIN, ToWParam(&third), 0, 77};
-    frame.Dispatch(otherLeaves);
-    EXPECT_EQ(otherLeaves.Result, 0);
-    ASSERT_EQ(second.received.size(), 2u);
-    EXPECT_EQ(second.received[1].Msg, WM_CHANGECBCHAIN);
-
-    // The next viewer leaves: the frame links to the one after it.
-    TMessage nextLeaves{WM_CHANGECBCHAIN, ToWParam(&second), ToLParam(&third), 0};
-    frame.Dispatch(nextLeaves);
-    EXPECT_EQ(frame.NextClipboardViewer, &third);
-    EXPECT_EQ(second.received.size(), 2u);
-    frame.Dispatch(draw);
-    EXPECT_EQ(third.received.size(), 1u);
-
-    // Leaving at exit names the frame and its current next viewer, also when the settings file
-    // cannot be written.
-    fakes.clipboardChain.changes.clear();
-    QFile::remove(cwd.File("tessora.ini"));
-    QDir().mkdir(cwd.File("tessora.ini")); // a folder where the file should go
-    FakeClipboardChain &chain = fakes.clipboardChain;
-    FakeMessages &messages = fakes.messages;
-    TForm1 *const leaving = &frame;
-    fixture->Destroy();
-    ASSERT_EQ(chain.changes.size(), 1u);
-    EXPECT_EQ(chain.changes[0].first, leaving);
-    EXPECT_EQ(chain.changes[0].second, &third);
-    ASSERT_EQ(messages.exceptions.size(), 1);
-    EXPECT_TRUE(messages.exceptions[0].endsWith("に書き込めません"));
-}
-
-TEST_F(ClipboardCaptureTest, WithoutOtherViewersNothingIsPassedOnAndLeavingNamesNull) {
-    frame.winId();
-    EXPECT_EQ(frame.NextClipboardViewer, nullptr);
-    fakes.clipboard.picture = picture;
+// Every change reaches the frame from its start; at its end it stops listening.
+TEST_F(ClipboardCaptureTest, ChangesAreWatchedFromStartToExit) {
+    EXPECT_TRUE(fakes.clipboard.Watched());
     frame.ToolButton8Click(nullptr);
+    fakes.clipboard.picture = picture;
     Notify();
-    EXPECT_TRUE(fakes.clipboardChain.sent.empty());
+    EXPECT_EQ(Files().size(), 1);
+    FakeClipboard &clipboard = fakes.clipboard;
     fixture->Destroy();
-    ASSERT_EQ(fakes.clipboardChain.changes.size(), 1u);
-    EXPECT_EQ(fakes.clipboardChain.changes[0].second, nullptr);
+    EXPECT_FALSE(clipboard.Watched());
 }
 
 struct SaveCase {
@@ -129,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"bmp", true, true, 1, {"20250713_142305_045.bmp"}},
                       SaveCase{"jpeg", true, true, 2, {"20250713_142305_045.jpg"}},
                       SaveCase{"other_format", true, true, 3, {}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(ClipboardCaptureTest, DeletedFolderIsMadeAgainAndAnUnusableOneShowsTheMessage) {
     frame.ToolButton8Click(nullptr);
@@ -147,9 +92,6 @@ TEST_F(ClipboardCaptureTest, DeletedFolderIsMadeAgainAndAnUnusableOneShowsTheMes
 }
 
 TEST_F(ClipboardCaptureTest, UnreadablePictureShowsOneErrorBoxAndTheNextGoodOneIsSaved) {
-    RecordingViewer next;
-    fakes.clipboardChain.head = &next;
-    frame.winId();
     frame.ToolButton8Click(nullptr);
     fakes.clipboard.unreadable = true;
     int nested = 0;
@@ -164,7 +106,6 @@ TEST_F(ClipboardCaptureTest, UnreadablePictureShowsOneErrorBoxAndTheNextGoodOneI
     EXPECT_EQ(fakes.messages.exceptions, QStringList{"unreadable clipboard picture"});
     EXPECT_TRUE(Files().isEmpty());
     EXPECT_TRUE(frame.ClipboardCaptureOn);
-    EXPECT_EQ(next.received.size(), 3u); // every notification is passed on
     fakes.messages.onShow = nullptr;
     fakes.clipboard.unreadable = false;
     fakes.clipboard.picture = picture;

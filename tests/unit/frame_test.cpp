@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IconifiedCompactCase{"WithTheFrameThenRestored", true, true, 0, true},
                       IconifiedCompactCase{"WithTheFrameThenNarrowResize", true, false, 590, true},
                       IconifiedCompactCase{"AloneThenWideResize", false, false, 700, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(FrameTest, HasAMinimumSizeThatKeepsTheStripUsable) {
     frame.show();

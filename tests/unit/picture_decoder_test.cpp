@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"bmp_32_bits_top_down", UncompressedBmp(Picture(), 4, true)},
                       PictureCase{"bmp_with_bytes_after_the_rows",
                                   UncompressedBmp(Picture(), 3, false) + "tail"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &test) { return std::string(test.param.name); });
 
 class UnreadablePictureTest : public ::testing::TestWithParam<PictureCase> {};
 
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"bmp_cut_inside_a_row", kBmp.chopped(5)},
                       PictureCase{"top_down_bmp_cut", kTopDownBmp.chopped(1)},
                       PictureCase{"bmp_cut_in_its_header", kBmp.left(30)}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &test) { return std::string(test.param.name); });
 
 QByteArray Fixture(const char *name) {
     QFile file(QStringLiteral(TEST_FIXTURES "/whole/") + QLatin1String(name));

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"NoPlaceOneOutput", {}, {kDouble}, kDouble.logical},
         StreamCase{"NoPlaceTwoOutputs", {}, {kPlain, kDouble}, std::nullopt},
         StreamCase{"NoOutputs", {0, 0, 1280, 720}, {}, std::nullopt}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &test) { return std::string(test.param.name); });
 
 struct ScaleCase {
     const char *name;
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"AboveThePicture", {0, 0, 10, 10}, {{{0, 0, 320, 180}, {1280, 720}, 0}}, 2.0},
         // A quarter turn lays the mode's height along the layout's width.
         ScaleCase{"QuarterTurn", {0, 0, 10, 10}, {{{0, 0, 720, 1280}, {1280, 720}, 3}}, 1.0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &test) { return std::string(test.param.name); });
 
 // An output at scale 1 in a picture at scale 2, enlarged as a nearest-pixel enlargement does.
 QImage Enlarged(const QImage &picture) {

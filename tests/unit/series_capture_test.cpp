@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SeriesRunLengthTest,
                                            RunCase{"negative", -5, 1000, 0, QList<int>{}},
                                            RunCase{"long_interval", 1, 100000, 1, QList<int>{0}},
                                            RunCase{"across_days", 2000, 600000, 200, std::nullopt}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &test) { return std::string(test.param.name); });
 
 // Setting the clock during a run (by hand, or a time server's step) neither ends the run early nor
 // lengthens it, nor moves the countdown; the pictures' names follow the clock as set.
@@ -164,9 +164,9 @@ TEST_P(SeriesClockStepTest, RunLengthAndCountdownIgnoreTheStep) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, SeriesClockStepTest,
                          ::testing::Values(qint64(120'000), qint64(-3'600'000), qint64(86'400'000)),
-                         [](const auto &info) {
-                             return (info.param < 0 ? "back_" : "forward_") +
-                                    std::to_string(std::abs(info.param) / 1000) + "s";
+                         [](const auto &test) {
+                             return (test.param < 0 ? "back_" : "forward_") +
+                                    std::to_string(std::abs(test.param) / 1000) + "s";
                          });
 
 TEST_F(SeriesCaptureTest, LongRunCountsDownAcrossDays) {
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "保存失敗。保存可能なフォルダを指定してください。", nullptr},
                       FailingTickCase{"WriteError", false, true, nullptr,
                                       "20250713_142306_045.png"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &test) { return std::string(test.param.name); });
 
 // The box for settings that cannot be written opens while the frame is being destroyed, after the
 // compact window is gone; its own event loop must run neither a tick nor the end of the

@@ -587,9 +587,9 @@ TEST_P(FolderOkTest, OkStoresAUsableFolderWithASeparatorOrStaysOpenOnTheRefusedO
 INSTANTIATE_TEST_SUITE_P(AllEdits, FolderOkTest,
                          ::testing::Combine(::testing::ValuesIn(kFolderCases),
                                             ::testing::Range(0, 3)),
-                         [](const auto &info) {
-                             return std::string(std::get<0>(info.param).label) + "_Edit" +
-                                    std::to_string(std::get<1>(info.param) + 1);
+                         [](const auto &test) {
+                             return std::string(std::get<0>(test.param).label) + "_Edit" +
+                                    std::to_string(std::get<1>(test.param) + 1);
                          });
 
 TEST_F(SettingsDialogTest, FolderMadeForAnEarlierEditStaysWhenALaterOneIsRefused) {

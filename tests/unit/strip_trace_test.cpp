@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Nearly the strip's colours but not exactly (a compositor dimming it) is not the strip.
         TraceCase{"dimmed_strip", Uniform(QColor(236, 236, 236)), StripTrace::None},
         TraceCase{"empty_screen", QImage(), StripTrace::None}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &test) { return std::string(test.param.name); });
 
 TEST(StripTraceFormats, IgnoresTheAlphaByteAndComparesDifferentSizesOnTheirCommonPart) {
     QImage screen = StripLook().convertToFormat(QImage::Format_ARGB32);

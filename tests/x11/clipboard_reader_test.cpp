@@ -81,4 +81,23 @@ TEST(ClipboardReaderTest, CancelledReadsNeverAnswerAndLaterOnesDo) {
     EXPECT_EQ(later.done[0].error, QString());
 }
 
+// Notices come from the X server's own notice of a new clipboard owner: one per change of the
+// CLIPBOARD selection, none once the watch ends.
+TEST(ClipboardReaderTest, ChangesOfTheClipboardAreToldUntilTheWatchEnds) {
+    const std::unique_ptr<ClipboardReader> reader = CreateClipboardReader();
+    int changes = 0;
+    reader->WatchChanges([&] { ++changes; });
+    {
+        const MisbehavingOwner owner({"--silent"});
+        ASSERT_TRUE(owner.Started());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return changes >= 1; }, 10000));
+    }
+    const int beforeStop = changes;
+    reader->WatchChanges({});
+    const MisbehavingOwner second({"--silent"});
+    ASSERT_TRUE(second.Started());
+    QTest::qWait(500);
+    EXPECT_EQ(changes, beforeStop);
+}
+
 } // namespace

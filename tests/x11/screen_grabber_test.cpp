@@ -337,7 +337,7 @@ TEST_P(ScreenGrabberTest, EveryPictureIsOneMomentWhileAnotherClientRepaints) {
 
 INSTANTIATE_TEST_SUITE_P(Transports, ScreenGrabberTest,
                          ::testing::Values(Transport::SharedMemory, Transport::GetImage),
-                         [](const auto &info) { return ::testing::PrintToString(info.param); });
+                         [](const auto &test) { return ::testing::PrintToString(test.param); });
 
 // The grab right after hiding a window must not see it, though Qt sends the unmapping on its
 // own connection and the grab goes over another.
