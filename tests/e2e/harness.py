@@ -107,6 +107,20 @@ def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def count_once_quiet(count, quiet=1.0, timeout=20.0, what="pictures"):
+    """count() once it has not changed for quiet seconds (a run has stopped saving)."""
+    last, since = count(), time.monotonic()
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        now = count()
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return now
+    raise AssertionError(f"{what} kept coming")
+
+
 def geometry(window):
     """Absolute (x, y, width, height) of a window, whatever the window manager reparented."""
     out = run("xwininfo", "-id", str(window)).stdout

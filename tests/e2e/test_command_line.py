@@ -15,6 +15,7 @@ import unittest
 from PIL import Image
 
 from harness import (CAPTURE_SIZE, PROGRAM_LIBRARY, TESSORA_BIN, Tessora, UserTessora, as_runner, copy_program,
+                     count_once_quiet,
                      give_to_runner, is_viewable, make_busy_picture, max_difference, run, runner_ids, set_root_picture, wait_for)
 
 # Runs the program's library past the executable's quick path (none where the build makes no library).
@@ -32,16 +33,7 @@ def image_files(folder):
 
 def settled_count(folder, quiet=1.0, timeout=20):
     """The number of pictures in folder once none has come for quiet seconds."""
-    last, since = len(image_files(folder)), time.monotonic()
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        time.sleep(0.1)
-        now = len(image_files(folder))
-        if now != last:
-            last, since = now, time.monotonic()
-        elif time.monotonic() - since >= quiet:
-            return now
-    raise AssertionError(f"pictures kept coming into {folder}")
+    return count_once_quiet(lambda: len(image_files(folder)), quiet, timeout, f"pictures in {folder}")
 
 
 def display_tag():

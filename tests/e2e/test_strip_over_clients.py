@@ -13,7 +13,7 @@ import unittest
 
 from PIL import Image, ImageChops
 
-from harness import (STRIP_HEIGHT, TESSORA_BIN, Tessora, run, screenshot, wait_for, windows_named)
+from harness import (STRIP_HEIGHT, TESSORA_BIN, Tessora, count_once_quiet, run, screenshot, wait_for, windows_named)
 
 CAPTURES = 20
 STRIP_GREY = (240, 240, 240)
@@ -35,16 +35,7 @@ def differing_pixels(a, b):
 
 def count_when_quiet(folder, quiet=1.5, timeout=30):
     """The number of pictures in folder once none has come for quiet seconds."""
-    last, since = len(pictures_in(folder)), time.monotonic()
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        time.sleep(0.1)
-        now = len(pictures_in(folder))
-        if now != last:
-            last, since = now, time.monotonic()
-        elif time.monotonic() - since >= quiet:
-            return now
-    raise AssertionError(f"pictures still coming in {folder}")
+    return count_once_quiet(lambda: len(pictures_in(folder)), quiet, timeout, f"pictures in {folder}")
 
 
 def strip_likeness(picture, look, left, right):

@@ -1,6 +1,7 @@
 #include "core/PlatformError.h"
 #include "platform/qt/PictureDecoder.h"
 #include "support/QtPrinters.h"
+#include "support/ToolkitPng.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -66,14 +67,6 @@ QByteArray UncompressedBmp(const QImage &picture, int bytesPerPixel, bool topDow
                quint16(bytesPerPixel * 8), 0, {}, pixels);
 }
 
-QByteArray Png(const QImage &picture) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
-}
-
 QByteArray PngChunk(const QByteArray &kind, const QByteArray &body) {
     const QByteArray checked = kind + body;
     const auto crc =
@@ -112,7 +105,7 @@ TEST_P(ReadablePictureTest, DecodesToThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadablePictureTest,
-    ::testing::Values(PictureCase{"png", Png(Picture())},
+    ::testing::Values(PictureCase{"png", ToolkitPng(Picture())},
                       PictureCase{"bmp_24_bits", UncompressedBmp(Picture(), 3, false)},
                       PictureCase{"bmp_32_bits_top_down", UncompressedBmp(Picture(), 4, true)},
                       PictureCase{"bmp_with_bytes_after_the_rows",
@@ -136,7 +129,7 @@ TEST_P(UnreadablePictureTest, RaisesAnErrorNamingTheType) {
 
 const QByteArray kBmp = UncompressedBmp(Picture(), 3, false);
 const QByteArray kTopDownBmp = UncompressedBmp(Picture(), 4, true);
-const QByteArray kPng = Png(Picture());
+const QByteArray kPng = ToolkitPng(Picture());
 const qsizetype kBmpRow = (13 * 3 + 3) / 4 * 4;
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,7 @@
 #include "export/PdfPictureFile.h"
 #include "export/PicturesToPdf.h"
 #include "export/PngPassThrough.h"
+#include "support/ToolkitPng.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -92,15 +93,6 @@ std::vector<QImage> ExtractedPictures(const QString &pdf, const QString &prefix)
             return pictures;
         pictures.push_back(picture.convertToFormat(QImage::Format_RGB32));
     }
-}
-
-// The PNG file of a picture as the toolkit's own writer (libpng) makes it.
-QByteArray ToolkitPng(const QImage &picture) {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return png;
 }
 
 // PNG files of 8-bit RGB, the program's own and other writers', go into the PDF without being
