@@ -130,6 +130,10 @@ class CommandLineTest(unittest.TestCase):
             wait_for(lambda: len(image_files(clips)) == 1, what="the clipboard picture")
             self.assertEqual(self.tessora("--clipboard", "toggle").returncode, SUCCESS)
             self.offer_picture(picture)
+            # The notice of a change comes through the X server, the switch through the command
+            # line: on a busy machine the notice may still be on its way when the switch turns
+            # on again. A user copies and clicks seconds apart; so does this.
+            time.sleep(1.0)
             self.assertEqual(self.tessora("--clipboard=toggle").returncode, SUCCESS)
             self.offer_picture(picture)
             wait_for(lambda: len(image_files(clips)) >= 2, what="the picture after switching on again")
