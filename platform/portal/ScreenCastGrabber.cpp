@@ -25,9 +25,9 @@ QList<quint32> Nodes(const QList<PortalScreenCast::Stream> &streams) {
 
 } // namespace
 
-ScreenCastGrabber::ScreenCastGrabber(const QString &restoreToken)
-    : session_(std::make_unique<PortalScreenCast>(restoreToken, kPortalScreenCastDeadline)),
-      frames_(std::make_unique<PipeWireFrames>(session_->OpenPipeWireRemote(),
+ScreenCastGrabber::ScreenCastGrabber(std::unique_ptr<PortalScreenCast> session)
+    : session_(std::move(session)),
+      frames_(std::make_unique<PipeWireFrames>(session_->TakePipeWireRemote(),
                                                Nodes(session_->Streams()))) {}
 
 ScreenCastGrabber::~ScreenCastGrabber() = default;

@@ -17,9 +17,9 @@ class PipeWireFrames;
 // faster than the screenshot portal answers, and closed when the run ends.
 class ScreenCastGrabber {
 public:
-    // Opens the session (restoreToken skips the user's choice where the portal remembers it) and
-    // its streams. Raises EScreenCastRefused when the user said no, EPlatformError otherwise.
-    explicit ScreenCastGrabber(const QString &restoreToken);
+    // Takes an opened session and starts reading its streams. Raises EPlatformError when they
+    // cannot be read.
+    explicit ScreenCastGrabber(std::unique_ptr<PortalScreenCast> session);
     ~ScreenCastGrabber();
     ScreenCastGrabber(const ScreenCastGrabber &) = delete;
     ScreenCastGrabber &operator=(const ScreenCastGrabber &) = delete;
