@@ -47,7 +47,7 @@ int main(int argc, char **argv) {
         QElapsedTimer opening;
         opening.start();
         while (grabber->RunStreamOpening() && opening.elapsed() < 100000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const auto start = std::chrono::steady_clock::now();
         for (int n = 0; n < count; ++n) {
             std::this_thread::sleep_until(start + std::chrono::milliseconds(interval) * (n + 1));

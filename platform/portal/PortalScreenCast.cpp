@@ -4,6 +4,7 @@
 #include "core/UserTexts.h"
 #include "platform/portal/PortalRequest.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -93,7 +94,8 @@ PortalScreenCast::PortalScreenCast(const QString &restoreToken, std::chrono::mil
 PortalScreenCast::~PortalScreenCast() {
     if (remote_ >= 0)
         close(remote_);
-    if (session_.isEmpty())
+    // Without the application the bus is gone, and the portal closes the session with it.
+    if (session_.isEmpty() || !QCoreApplication::instance())
         return;
     // The portal also closes it when our connection ends; closing it first is what the
     // interface asks for. A session still being made is closed by the same name once it is.

@@ -56,8 +56,9 @@ QImage PortalScreenGrabber::Grab(const QRect &deviceRect) {
 
 void PortalScreenGrabber::PrepareGrab(std::function<void(std::exception_ptr)> ready) {
     prepared_.reset();
-    // A stream gives frames at once.
-    if (screenCast_) {
+    // A stream gives frames at once; before its first one the grab's screenshot is asked for
+    // here, so that no grab waits for the portal.
+    if (screenCast_ && screenCast_->EveryStreamHasFramed()) {
         ready(nullptr);
         return;
     }

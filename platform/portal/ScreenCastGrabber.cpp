@@ -36,6 +36,13 @@ QString ScreenCastGrabber::RestoreToken() const {
     return session_->RestoreToken();
 }
 
+bool ScreenCastGrabber::EveryStreamHasFramed() const {
+    for (int i = 0; i < session_->Streams().size(); ++i)
+        if (frames_->Serial(i) == 0)
+            return false;
+    return true;
+}
+
 std::optional<QImage> ScreenCastGrabber::Grab(const QRect &rootRect, QSize rootSize) {
     const QList<PortalScreenCast::Stream> &streams = session_->Streams();
     // Where each monitor lies in the layout, from the compositor's own description: portals give

@@ -27,6 +27,10 @@ public:
     // The token for the next session; empty when the portal keeps no permission.
     QString RestoreToken() const;
 
+    // Whether every stream has sent a frame: a compositor starts a stream with the screen's next
+    // change, and until then grabs take screenshots.
+    bool EveryStreamHasFramed() const;
+
     // The part of the screen under rootRect, from frames made after the call where the screen
     // changes meanwhile (a still screen sends no new frame: its newest is then current). nullopt
     // when the streamed monitors do not cover the part of rootRect on the root (the user picked
