@@ -33,6 +33,9 @@ public:
     virtual void RunStarted(std::chrono::milliseconds /*interval*/,
                             const QString & /*settingsFile*/) {}
     virtual void RunEnded() {}
+    // Whether the stream RunStarted asked for is still being opened (its answers come through
+    // this thread's event loop; grabs meanwhile read the screen as without it).
+    virtual bool RunStreamOpening() const { return false; }
     // How long a grab of the running run takes where that is longer than its interval, so that
     // its pictures come further apart than asked (a Wayland session's screenshots, where the
     // screen cannot be streamed); nullopt where the run keeps up.

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRect>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +43,11 @@ int main(int argc, char **argv) {
             screenshots ? std::chrono::milliseconds(std::chrono::hours(1))
                         : std::chrono::milliseconds(interval);
         grabber->RunStarted(told, settings);
+        // The portal's answers come through the event loop; the grabs start on the open stream.
+        QElapsedTimer opening;
+        opening.start();
+        while (grabber->RunStreamOpening() && opening.elapsed() < 100000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const auto start = std::chrono::steady_clock::now();
         for (int n = 0; n < count; ++n) {
             std::this_thread::sleep_until(start + std::chrono::milliseconds(interval) * (n + 1));

@@ -29,11 +29,30 @@ bool MeansNoPortal(const QDBusError &error) {
     }
 }
 
-// Where the portal will answer: the request object is named after our connection and the token.
-QString ExpectedRequestPath(const QDBusConnection &bus, const QString &token) {
+// Where the portal will answer: its objects are named after our connection and the token.
+QString HandlePath(const QDBusConnection &bus, const QString &kind, const QString &token) {
     QString sender = bus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    return kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+    return kPortalPath + QLatin1Char('/') + kind + QLatin1Char('/') + sender + QLatin1Char('/') +
+           token;
+}
+
+QString ExpectedRequestPath(const QDBusConnection &bus, const QString &token) {
+    return HandlePath(bus, QStringLiteral("request"), token);
+}
+
+QDBusMessage PropertyGet(const QString &interface, const QString &name) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << interface << name;
+    return get;
+}
+
+QVariant PropertyValue(const QDBusMessage &reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {};
+    return reply.arguments().value(0).value<QDBusVariant>().variant();
 }
 
 // What an error reply to a portal call means; nullopt when the call was taken.
@@ -185,18 +204,40 @@ void PortalRequest::Tell(const PortalAnswer &answer) {
     answered(answer);
 }
 
+QString PortalHandlePath(const QString &kind, const QString &token) {
+    return HandlePath(QDBusConnection::sessionBus(), kind, token);
+}
+
+void CallPortal(QObject *context, const QDBusMessage &call, std::chrono::milliseconds deadline,
+                std::function<void(const QDBusMessage &)> replied) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        const QDBusMessage error = call.createErrorReply(QDBusError::Disconnected, QString());
+        QTimer::singleShot(0, context, [replied = std::move(replied), error] { replied(error); });
+        return;
+    }
+    auto *watcher =
+        new QDBusPendingCallWatcher(bus.asyncCall(call, int(deadline.count())), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [watcher, replied = std::move(replied)] {
+                         watcher->deleteLater();
+                         replied(watcher->reply());
+                     });
+}
+
+void AskPortalProperty(QObject *context, const QString &interface, const QString &name,
+                       std::chrono::milliseconds deadline,
+                       std::function<void(const QVariant &)> got) {
+    CallPortal(context, PropertyGet(interface, name), deadline,
+               [got = std::move(got)](const QDBusMessage &reply) { got(PropertyValue(reply)); });
+}
+
 QVariant PortalProperty(QDBusConnection &bus, const QString &interface, const QString &name,
                         QDeadlineTimer until) {
     if (!bus.isConnected())
         return {};
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        kPortalService, kPortalPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Get"));
-    get << interface << name;
-    const QDBusMessage reply = bus.call(get, QDBus::Block, int(until.remainingTime()));
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return {};
-    return reply.arguments().value(0).value<QDBusVariant>().variant();
+    return PropertyValue(
+        bus.call(PropertyGet(interface, name), QDBus::Block, int(until.remainingTime())));
 }
 
 #include "PortalRequest.moc"

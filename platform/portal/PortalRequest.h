@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
@@ -77,6 +78,22 @@ private:
     AnswerHandler late_;
     bool told_ = false;
 };
+
+// Where the portal puts the object of a request or session (kind) named token on the shared
+// session bus connection, so that its signals can be heard before the call that makes it.
+QString PortalHandlePath(const QString &kind, const QString &token);
+
+// A method call to the portal on the shared session bus connection, answered from the event
+// loop: replied gets the reply or the error (one of its own at the deadline). Nothing is called
+// once context has ended.
+void CallPortal(QObject *context, const QDBusMessage &call, std::chrono::milliseconds deadline,
+                std::function<void(const QDBusMessage &)> replied);
+
+// A property of a portal interface, as PortalProperty, asked without waiting: got is called from
+// the event loop with it.
+void AskPortalProperty(QObject *context, const QString &interface, const QString &name,
+                       std::chrono::milliseconds deadline,
+                       std::function<void(const QVariant &)> got);
 
 // A property of a portal interface; invalid when no portal offers the interface or property.
 QVariant PortalProperty(QDBusConnection &bus, const QString &interface, const QString &name,

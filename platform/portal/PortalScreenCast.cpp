@@ -4,12 +4,15 @@
 #include "core/UserTexts.h"
 #include "platform/portal/PortalRequest.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
 #include <fcntl.h>
 #include <optional>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -75,114 +78,161 @@ void Require(const PortalAnswer &answer, const QString &step) {
         throw EPlatformError(UserTexts::ScreenCastFailed(step));
 }
 
-struct Opened {
-    QString session;
-    QList<PortalScreenCast::Stream> streams;
-    QString restoreToken;
-};
-
-// The whole exchange; exceptions are carried back to the caller's thread.
-Opened Open(QDBusConnection &bus, const QString &restoreToken, QString &session,
-            std::chrono::milliseconds deadline) {
-    const uint version = PortalInterfaceVersion(bus, kScreenCast, QDeadlineTimer(deadline));
-    if (version == 0)
-        throw EPlatformError(UserTexts::ScreenCastFailed(UserTexts::ScreenCastNotOffered()));
-    const uint cursorModes =
-        PortalProperty(bus, kScreenCast, QStringLiteral("AvailableCursorModes"),
-                       QDeadlineTimer(deadline))
-            .toUInt();
-
-    PortalAnswer created = AskPortal(bus, kScreenCast, QStringLiteral("CreateSession"), {},
-                                     {{QStringLiteral("session_handle_token"), NewPortalToken()}},
-                                     QDeadlineTimer(deadline));
-    Require(created, QStringLiteral("CreateSession"));
-    // A string in the answer, though it names an object.
-    session = created.results.value(QStringLiteral("session_handle")).toString();
-    if (session.isEmpty())
-        session =
-            created.results.value(QStringLiteral("session_handle")).value<QDBusObjectPath>().path();
-    const QVariant handle = QVariant::fromValue(QDBusObjectPath(session));
-
-    QVariantMap sources{{QStringLiteral("types"), kMonitorSource},
-                        {QStringLiteral("multiple"), true}};
-    if (cursorModes & kHiddenCursor)
-        sources.insert(QStringLiteral("cursor_mode"), kHiddenCursor);
-    if (version >= kPersistingVersion) {
-        sources.insert(QStringLiteral("persist_mode"), kPersistUntilRevoked);
-        if (!restoreToken.isEmpty())
-            sources.insert(QStringLiteral("restore_token"), restoreToken);
-    }
-    const PortalAnswer selected = AskPortal(bus, kScreenCast, QStringLiteral("SelectSources"),
-                                            {handle}, sources, QDeadlineTimer(deadline));
-    // A token the portal cannot use (edited by hand, damaged, from another portal) fails the
-    // choice outright; the user is only asked again once it is gone.
-    const bool failed = selected.kind == PortalAnswer::Failed ||
-                        (selected.kind == PortalAnswer::Answered && selected.response == 2);
-    if (failed && sources.contains(QStringLiteral("restore_token")))
-        throw ERestoreTokenRejected(UserTexts::ScreenCastFailed(
-            QStringLiteral("SelectSources: ") +
-            (selected.detail.isEmpty() ? restoreToken : selected.detail)));
-    Require(selected, QStringLiteral("SelectSources"));
-
-    const PortalAnswer started = AskPortal(bus, kScreenCast, QStringLiteral("Start"),
-                                           {handle, QString()}, {}, QDeadlineTimer(deadline));
-    Require(started, QStringLiteral("Start"));
-    Opened opened{session, ParseStreams(started.results.value(QStringLiteral("streams"))),
-                  started.results.value(QStringLiteral("restore_token")).toString()};
-    if (opened.streams.isEmpty())
-        throw EPlatformError(UserTexts::ScreenCastFailed(UserTexts::ScreenCastNoMonitor()));
-    return opened;
-}
-
-void CloseSession(QDBusConnection &bus, const QString &session) {
-    if (session.isEmpty())
-        return;
-    // The portal also closes it when our connection ends; closing it first is what the
-    // interface asks for, and does not depend on when the bus notices.
-    bus.call(QDBusMessage::createMethodCall(kPortalService, session,
-                                            QStringLiteral("org.freedesktop.portal.Session"),
-                                            QStringLiteral("Close")),
-             QDBus::Block, 5000);
+QDBusMessage SessionCall(const QString &session, const QString &method) {
+    return QDBusMessage::createMethodCall(kPortalService, session,
+                                          QStringLiteral("org.freedesktop.portal.Session"), method);
 }
 
 } // namespace
 
-PortalScreenCast::PortalScreenCast(const QString &restoreToken, std::chrono::milliseconds deadline)
-    : connection_(std::make_unique<OwnBusConnection>()), deadline_(deadline) {
-    // The exchange runs on a thread of its own (signals reach its event loop only), and whatever
-    // it raised is raised here; a session made before a failure is still closed.
-    std::exception_ptr failure;
-    const Opened opened = OnOwnThread([&] {
-        try {
-            return Open(connection_->bus(), restoreToken, session_, deadline);
-        } catch (...) {
-            failure = std::current_exception();
-            return Opened{};
-        }
-    });
-    if (failure) {
-        CloseSession(connection_->bus(), session_);
-        std::rethrow_exception(failure);
-    }
-    streams_ = opened.streams;
-    restoreToken_ = opened.restoreToken;
+PortalScreenCast::PortalScreenCast(const QString &restoreToken, std::chrono::milliseconds deadline,
+                                   OpenedHandler opened)
+    : restoreToken_(restoreToken), deadline_(deadline), opened_(std::move(opened)) {
+    AskVersion();
 }
 
 PortalScreenCast::~PortalScreenCast() {
-    CloseSession(connection_->bus(), session_);
+    if (remote_ >= 0)
+        close(remote_);
+    // Without the application the bus is gone, and the portal closes the session with it.
+    if (session_.isEmpty() || !QCoreApplication::instance())
+        return;
+    // The portal also closes it when our connection ends; closing it first is what the
+    // interface asks for. A session still being made is closed by the same name once it is.
+    QDBusConnection::sessionBus().send(SessionCall(session_, QStringLiteral("Close")));
 }
 
-int PortalScreenCast::OpenPipeWireRemote() {
+void PortalScreenCast::AskVersion() {
+    AskPortalProperty(
+        this, kScreenCast, QStringLiteral("version"), deadline_, [this](const QVariant &value) {
+            Step([&] {
+                const uint version = value.toUInt();
+                if (version == 0)
+                    throw EPlatformError(
+                        UserTexts::ScreenCastFailed(UserTexts::ScreenCastNotOffered()));
+                AskCursorModes(version);
+            });
+        });
+}
+
+void PortalScreenCast::AskCursorModes(uint version) {
+    AskPortalProperty(
+        this, kScreenCast, QStringLiteral("AvailableCursorModes"), deadline_,
+        [this, version](const QVariant &value) { CreateSession(version, value.toUInt()); });
+}
+
+void PortalScreenCast::CreateSession(uint version, uint cursorModes) {
+    const QString token = NewPortalToken();
+    session_ = PortalHandlePath(QStringLiteral("session"), token);
+    auto *request = new PortalRequest(this);
+    request->Ask(
+        kScreenCast, QStringLiteral("CreateSession"), {},
+        {{QStringLiteral("session_handle_token"), token}}, deadline_,
+        [this, version, cursorModes](const PortalAnswer &created) {
+            Step([&] {
+                Require(created, QStringLiteral("CreateSession"));
+                // A string in the answer, though it names an object.
+                const QVariant handle = created.results.value(QStringLiteral("session_handle"));
+                const QString named = handle.toString().isEmpty()
+                                          ? handle.value<QDBusObjectPath>().path()
+                                          : handle.toString();
+                if (!named.isEmpty())
+                    session_ = named;
+                SelectSources(version, cursorModes);
+            });
+        },
+        nullptr);
+}
+
+void PortalScreenCast::SelectSources(uint version, uint cursorModes) {
+    QVariantMap sources{{QStringLiteral("types"), kMonitorSource},
+                        {QStringLiteral("multiple"), true}};
+    if (cursorModes & kHiddenCursor)
+        sources.insert(QStringLiteral("cursor_mode"), kHiddenCursor);
+    const bool restoring = version >= kPersistingVersion && !restoreToken_.isEmpty();
+    if (version >= kPersistingVersion) {
+        sources.insert(QStringLiteral("persist_mode"), kPersistUntilRevoked);
+        if (restoring)
+            sources.insert(QStringLiteral("restore_token"), restoreToken_);
+    }
+    auto *request = new PortalRequest(this);
+    request->Ask(
+        kScreenCast, QStringLiteral("SelectSources"),
+        {QVariant::fromValue(QDBusObjectPath(session_))}, sources, deadline_,
+        [this, restoring](const PortalAnswer &selected) {
+            Step([&] {
+                // A token the portal cannot use (edited by hand, damaged, from another portal)
+                // fails the choice outright; the user is only asked again once it is gone.
+                const bool failed =
+                    selected.kind == PortalAnswer::Failed ||
+                    (selected.kind == PortalAnswer::Answered && selected.response == 2);
+                if (failed && restoring)
+                    throw ERestoreTokenRejected(UserTexts::ScreenCastFailed(
+                        QStringLiteral("SelectSources: ") +
+                        (selected.detail.isEmpty() ? restoreToken_ : selected.detail)));
+                Require(selected, QStringLiteral("SelectSources"));
+                StartCast();
+            });
+        },
+        nullptr);
+}
+
+void PortalScreenCast::StartCast() {
+    auto *request = new PortalRequest(this);
+    request->Ask(
+        kScreenCast, QStringLiteral("Start"),
+        {QVariant::fromValue(QDBusObjectPath(session_)), QString()}, {}, deadline_,
+        [this](const PortalAnswer &started) {
+            Step([&] {
+                Require(started, QStringLiteral("Start"));
+                streams_ = ParseStreams(started.results.value(QStringLiteral("streams")));
+                restoreToken_ = started.results.value(QStringLiteral("restore_token")).toString();
+                if (streams_.isEmpty())
+                    throw EPlatformError(
+                        UserTexts::ScreenCastFailed(UserTexts::ScreenCastNoMonitor()));
+                OpenPipeWireRemote();
+            });
+        },
+        nullptr);
+}
+
+void PortalScreenCast::OpenPipeWireRemote() {
     QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kScreenCast,
                                                        QStringLiteral("OpenPipeWireRemote"));
     call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap();
-    const QDBusMessage reply = connection_->bus().call(call, QDBus::Block, int(deadline_.count()));
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        throw EPlatformError(UserTexts::ScreenCastFailed(reply.errorMessage()));
-    const auto remote = reply.arguments().value(0).value<QDBusUnixFileDescriptor>();
-    // The message's descriptor closes with the message: ours is a copy.
-    const int fd = remote.isValid() ? fcntl(remote.fileDescriptor(), F_DUPFD_CLOEXEC, 3) : -1;
-    if (fd < 0)
-        throw EPlatformError(UserTexts::ScreenCastFailed(QStringLiteral("PipeWire")));
-    return fd;
+    CallPortal(this, call, deadline_, [this](const QDBusMessage &reply) {
+        Step([&] {
+            if (reply.type() != QDBusMessage::ReplyMessage)
+                throw EPlatformError(UserTexts::ScreenCastFailed(reply.errorMessage()));
+            const auto remote = reply.arguments().value(0).value<QDBusUnixFileDescriptor>();
+            // The message's descriptor closes with the message: ours is a copy.
+            remote_ = remote.isValid() ? fcntl(remote.fileDescriptor(), F_DUPFD_CLOEXEC, 3) : -1;
+            if (remote_ < 0)
+                throw EPlatformError(UserTexts::ScreenCastFailed(QStringLiteral("PipeWire")));
+            Finish(nullptr);
+        });
+    });
+}
+
+void PortalScreenCast::Step(const std::function<void()> &step) {
+    try {
+        step();
+    } catch (...) {
+        Finish(std::current_exception());
+    }
+}
+
+void PortalScreenCast::Finish(std::exception_ptr failure) {
+    // Told from an event of this object's own, so that the handler may end it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, failure] {
+            if (OpenedHandler opened = std::exchange(opened_, nullptr))
+                opened(failure);
+        },
+        Qt::QueuedConnection);
+}
+
+int PortalScreenCast::TakePipeWireRemote() {
+    return std::exchange(remote_, -1);
 }

@@ -3,17 +3,22 @@
 #include "core/PlatformError.h"
 
 #include <QList>
+#include <QObject>
 #include <QRect>
 #include <QString>
+#include <QVariantMap>
 #include <chrono>
-#include <memory>
-
-class OwnBusConnection;
+#include <exception>
+#include <functional>
 
 // A session of the desktop portal's ScreenCast interface (org.freedesktop.portal.ScreenCast):
 // the monitors as PipeWire streams, for as long as the session lasts. The compositor shows its
 // recording indicator meanwhile, so a session is kept only while it is needed.
-class PortalScreenCast {
+//
+// The exchange with the portal runs through the event loop of the thread that makes it: each
+// step is a request whose Response continues it, so nothing waits while a dialog is shown.
+class PortalScreenCast : public QObject {
+    Q_OBJECT
 public:
     struct Stream {
         quint32 node = 0;
@@ -22,31 +27,46 @@ public:
         // when the portal did not say.
         QRect place;
     };
+    // Called once from the event loop: nullptr when the session is open with its streams and
+    // PipeWire remote, else EScreenCastRefused when the user said no, ERestoreTokenRejected when
+    // the portal would not take restoreToken, EPlatformError otherwise. It may end the session.
+    using OpenedHandler = std::function<void(std::exception_ptr)>;
 
     // Opens a session of monitors (all of them where the portal lets the user pick several),
     // the cursor left out where the portal can, permission remembered where the portal offers
-    // it, with restoreToken from an earlier session to skip the user's choice. Waits at most
-    // deadline for each of the portal's answers (a dialog may wait for the user). Raises
-    // EScreenCastRefused when the user said no, EPlatformError when no portal offers ScreenCast
-    // or it failed.
-    PortalScreenCast(const QString &restoreToken, std::chrono::milliseconds deadline);
-    // Closes the session: the compositor stops recording.
-    ~PortalScreenCast();
+    // it, with restoreToken from an earlier session to skip the user's choice. Each of the
+    // portal's answers may take deadline (a dialog may wait for the user).
+    PortalScreenCast(const QString &restoreToken, std::chrono::milliseconds deadline,
+                     OpenedHandler opened);
+    // Closes the session, open or still being opened: the compositor stops recording.
+    ~PortalScreenCast() override;
     PortalScreenCast(const PortalScreenCast &) = delete;
     PortalScreenCast &operator=(const PortalScreenCast &) = delete;
 
     const QList<Stream> &Streams() const { return streams_; }
     // The token that opens the next session without asking; empty when the portal gave none.
     const QString &RestoreToken() const { return restoreToken_; }
-    // The PipeWire remote the streams are on, a descriptor now owned by the caller.
-    int OpenPipeWireRemote();
+    // The PipeWire remote the streams are on, a descriptor now owned by the caller; -1 once taken.
+    int TakePipeWireRemote();
 
 private:
-    std::unique_ptr<OwnBusConnection> connection_;
-    QString session_;
-    QList<Stream> streams_;
+    void AskVersion();
+    void AskCursorModes(uint version);
+    void CreateSession(uint version, uint cursorModes);
+    void SelectSources(uint version, uint cursorModes);
+    void StartCast();
+    void OpenPipeWireRemote();
+    // Runs step, which raises on failure; a failure ends the opening with it.
+    void Step(const std::function<void()> &step);
+    void Finish(std::exception_ptr failure);
+
     QString restoreToken_;
     std::chrono::milliseconds deadline_;
+    OpenedHandler opened_;
+    // Named from the start: a session being made when this ends is closed all the same.
+    QString session_;
+    QList<Stream> streams_;
+    int remote_ = -1;
 };
 
 // The user (or the permission store) refused to share the screen: a remembered permission is

@@ -14,10 +14,27 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
+namespace {
+
+// Ends a session from the event loop: its own event may be the one running.
+struct EndLater {
+    std::unique_ptr<PortalScreenCast> &session;
+    ~EndLater() {
+        if (session)
+            session.release()->deleteLater();
+    }
+};
+
+} // namespace
+
 PortalScreenGrabber::PortalScreenGrabber(std::function<QSize()> rootSize, ScreenGrabber &windows)
     : rootSize_(std::move(rootSize)), windows_(windows) {}
 
 PortalScreenGrabber::~PortalScreenGrabber() = default;
+
+bool PortalScreenGrabber::RunStreamOpening() const {
+    return opening_ != nullptr;
+}
 
 QImage PortalScreenGrabber::Grab(const QRect &deviceRect) {
     if (screenCast_) {
@@ -39,8 +56,9 @@ QImage PortalScreenGrabber::Grab(const QRect &deviceRect) {
 
 void PortalScreenGrabber::PrepareGrab(std::function<void(std::exception_ptr)> ready) {
     prepared_.reset();
-    // A stream gives frames at once.
-    if (screenCast_) {
+    // A stream gives frames at once; before its first one the grab's screenshot is asked for
+    // here, so that no grab waits for the portal.
+    if (screenCast_ && screenCast_->EveryStreamHasFramed()) {
         ready(nullptr);
         return;
     }
@@ -116,32 +134,57 @@ QImage PortalScreenGrabber::Crop(const QImage &whole, const QRect &deviceRect) {
 
 void PortalScreenGrabber::RunStarted(std::chrono::milliseconds interval,
                                      const QString &settingsFile) {
-    screenCast_.reset();
+    EndScreenCast();
     runInterval_ = interval;
     lastGrabScreenshot_ = false;
     // Screenshots keep up with this run: no recording indicator for nothing.
     if (interval >= screenshotRoundTrip_)
         return;
-    OpenScreenCast(settingsFile);
+    runSettings_ = settingsFile;
+    QString kept;
+    try {
+        kept = settingsFile.isEmpty() ? QString() : ReadScreenCastRestoreToken(settingsFile);
+    } catch (const EPlatformError &error) {
+        FallBack(error.Message());
+        return;
+    }
+    OpenScreenCast(kept, false);
 }
 
-void PortalScreenGrabber::OpenScreenCast(const QString &settingsFile) {
+void PortalScreenGrabber::OpenScreenCast(const QString &restoreToken, bool withoutRejected) {
+    // The run goes on with screenshots until the portal has answered every step.
+    opening_ =
+        std::make_unique<PortalScreenCast>(restoreToken, kPortalScreenCastDeadline,
+                                           [this, withoutRejected](std::exception_ptr failure) {
+                                               ScreenCastOpened(failure, withoutRejected);
+                                           });
+}
+
+void PortalScreenGrabber::ScreenCastOpened(std::exception_ptr failure, bool withoutRejected) {
+    // Called from an event of the session's own: it is ended only after it.
+    std::unique_ptr<PortalScreenCast> session = std::move(opening_);
+    const EndLater endLater{session};
+    const QString &settingsFile = runSettings_;
     QString token;
     try {
         try {
-            const QString kept =
-                settingsFile.isEmpty() ? QString() : ReadScreenCastRestoreToken(settingsFile);
             try {
-                screenCast_ = std::make_unique<ScreenCastGrabber>(kept);
+                if (failure)
+                    std::rethrow_exception(failure);
+                screenCast_ = std::make_unique<ScreenCastGrabber>(std::move(session));
             } catch (const ERestoreTokenRejected &) {
                 // Kept, it would fail every later run the same way: a session without it gives
-                // a new one (kept below), and a failed one leaves none.
-                try {
-                    screenCast_ = std::make_unique<ScreenCastGrabber>(QString());
-                } catch (...) {
-                    KeepScreenCastRestoreToken(settingsFile, QString());
-                    throw;
+                // a new one (kept then).
+                if (!withoutRejected) {
+                    OpenScreenCast(QString(), true);
+                    return;
                 }
+                throw;
+            } catch (...) {
+                // A session without the rejected token failed as well: it leaves none.
+                if (withoutRejected && !settingsFile.isEmpty())
+                    KeepScreenCastRestoreToken(settingsFile, QString());
+                throw;
             }
             token = screenCast_->RestoreToken();
         } catch (const EScreenCastRefused &) {
@@ -158,8 +201,13 @@ void PortalScreenGrabber::OpenScreenCast(const QString &settingsFile) {
     }
 }
 
-void PortalScreenGrabber::RunEnded() {
+void PortalScreenGrabber::EndScreenCast() {
     screenCast_.reset();
+    opening_.reset();
+}
+
+void PortalScreenGrabber::RunEnded() {
+    EndScreenCast();
     runInterval_.reset();
 }
 

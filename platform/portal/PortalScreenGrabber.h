@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class PortalScreenCast;
 class ScreenCastGrabber;
 
 // The screen of a Wayland session, read through the desktop portal: every grab asks for a
@@ -17,8 +18,9 @@ class ScreenCastGrabber;
 //
 // A continuous run whose ticks come faster than a screenshot's round trip takes its pictures
 // from the portal's screen cast instead, opened when the run starts and closed when it ends
-// (the compositor shows that it records meanwhile); where the screen cast cannot be had, the
-// run goes on with screenshots and says why once on the error output.
+// (the compositor shows that it records meanwhile). The portal's answers come through the event
+// loop, and the run takes screenshots until the cast is open; where the screen cast cannot be had,
+// the run goes on with screenshots and says why once on the error output.
 class PortalScreenGrabber final : public ScreenGrabber {
 public:
     // rootSize tells the root window's size at the time of a grab; windows answers where windows
@@ -32,20 +34,27 @@ public:
     void RunEnded() override;
     std::optional<std::chrono::milliseconds> RunFallsBehind() const override;
     void PrepareGrab(std::function<void(std::exception_ptr)> ready) override;
+    bool RunStreamOpening() const override;
 
     ~PortalScreenGrabber() override;
 
 private:
     QImage Screenshot(const QRect &deviceRect);
     QImage Crop(const QImage &whole, const QRect &deviceRect);
-    void OpenScreenCast(const QString &settingsFile);
+    // withoutRejected: the kept restore token was refused, and this session is asked without it.
+    void OpenScreenCast(const QString &restoreToken, bool withoutRejected);
+    void ScreenCastOpened(std::exception_ptr failure, bool withoutRejected);
+    void EndScreenCast();
     void FallBack(const QString &reason);
 
     std::function<QSize()> rootSize_;
     ScreenGrabber &windows_;
     // The last screenshot's round trip; until one is made, about what one takes.
     std::chrono::milliseconds screenshotRoundTrip_{1000};
+    // The run's screen cast while the portal opens it, then once it streams.
+    std::unique_ptr<PortalScreenCast> opening_;
     std::unique_ptr<ScreenCastGrabber> screenCast_;
+    QString runSettings_;
     // The running run's interval, and whether its last grab was a screenshot.
     std::optional<std::chrono::milliseconds> runInterval_;
     bool lastGrabScreenshot_ = false;

@@ -25,15 +25,22 @@ QList<quint32> Nodes(const QList<PortalScreenCast::Stream> &streams) {
 
 } // namespace
 
-ScreenCastGrabber::ScreenCastGrabber(const QString &restoreToken)
-    : session_(std::make_unique<PortalScreenCast>(restoreToken, kPortalScreenCastDeadline)),
-      frames_(std::make_unique<PipeWireFrames>(session_->OpenPipeWireRemote(),
+ScreenCastGrabber::ScreenCastGrabber(std::unique_ptr<PortalScreenCast> session)
+    : session_(std::move(session)),
+      frames_(std::make_unique<PipeWireFrames>(session_->TakePipeWireRemote(),
                                                Nodes(session_->Streams()))) {}
 
 ScreenCastGrabber::~ScreenCastGrabber() = default;
 
 QString ScreenCastGrabber::RestoreToken() const {
     return session_->RestoreToken();
+}
+
+bool ScreenCastGrabber::EveryStreamHasFramed() const {
+    for (int i = 0; i < session_->Streams().size(); ++i)
+        if (frames_->Serial(i) == 0)
+            return false;
+    return true;
 }
 
 std::optional<QImage> ScreenCastGrabber::Grab(const QRect &rootRect, QSize rootSize) {

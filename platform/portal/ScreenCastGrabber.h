@@ -17,15 +17,19 @@ class PipeWireFrames;
 // faster than the screenshot portal answers, and closed when the run ends.
 class ScreenCastGrabber {
 public:
-    // Opens the session (restoreToken skips the user's choice where the portal remembers it) and
-    // its streams. Raises EScreenCastRefused when the user said no, EPlatformError otherwise.
-    explicit ScreenCastGrabber(const QString &restoreToken);
+    // Takes an opened session and starts reading its streams. Raises EPlatformError when they
+    // cannot be read.
+    explicit ScreenCastGrabber(std::unique_ptr<PortalScreenCast> session);
     ~ScreenCastGrabber();
     ScreenCastGrabber(const ScreenCastGrabber &) = delete;
     ScreenCastGrabber &operator=(const ScreenCastGrabber &) = delete;
 
     // The token for the next session; empty when the portal keeps no permission.
     QString RestoreToken() const;
+
+    // Whether every stream has sent a frame: a compositor starts a stream with the screen's next
+    // change, and until then grabs take screenshots.
+    bool EveryStreamHasFramed() const;
 
     // The part of the screen under rootRect, from frames made after the call where the screen
     // changes meanwhile (a still screen sends no new frame: its newest is then current). nullopt

@@ -37,6 +37,10 @@ std::optional<std::chrono::milliseconds> SessionScreenGrabber::RunFallsBehind() 
     return portal_->RunFallsBehind();
 }
 
+bool SessionScreenGrabber::RunStreamOpening() const {
+    return portal_->RunStreamOpening();
+}
+
 void SessionScreenGrabber::PrepareGrab(std::function<void(std::exception_ptr)> ready) {
     if (UnderXWayland())
         portal_->PrepareGrab(std::move(ready));

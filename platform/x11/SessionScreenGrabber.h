@@ -22,6 +22,7 @@ public:
     void RunEnded() override;
     std::optional<std::chrono::milliseconds> RunFallsBehind() const override;
     void PrepareGrab(std::function<void(std::exception_ptr)> ready) override;
+    bool RunStreamOpening() const override;
 
 private:
     bool UnderXWayland();

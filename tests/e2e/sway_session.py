@@ -161,17 +161,19 @@ class Sway:
                         "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"]).stdout
         return re.findall(r'string "([^"]+)"', out)
 
-    def start_casting_portal(self, folder, log_path):
+    def start_casting_portal(self, folder, log_path, config=None):
         """The wlroots portal with the library that lets it cast from shared memory, started
         before anything asks the portal (the bus would start it without the library); its log
-        at debug level goes to log_path. Returns its process, which the caller ends."""
+        at debug level goes to log_path, its settings come from config where given. Returns its
+        process, which the caller ends."""
         hint = os.path.join(folder, "screencopy_dmabuf_hint.so")
         shutil.copy2(DMABUF_HINT, hint)
         os.chmod(hint, 0o755)
         with open(log_path, "w") as log:
             backend = subprocess.Popen(
-                as_runner(["env", f"LD_PRELOAD={hint}", "/usr/libexec/xdg-desktop-portal-wlr", "-r", "-l", "DEBUG"],
-                          self.session_env()), stdout=log, stderr=subprocess.STDOUT)
+                as_runner(["env", f"LD_PRELOAD={hint}", "/usr/libexec/xdg-desktop-portal-wlr", "-r", "-l", "DEBUG"]
+                          + (["-c", config] if config else []), self.session_env()),
+                stdout=log, stderr=subprocess.STDOUT)
         wait_for(lambda: "org.freedesktop.impl.portal.desktop.wlr" in self.bus_names(), timeout=30,
                  what="the wlroots portal on the bus")
         return backend

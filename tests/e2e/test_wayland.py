@@ -516,6 +516,58 @@ class SharedPictureName(PortalSession):
             self.assertEqual(f.read(), "the user's notes")
 
 
+class SlowScreenCastChoice(PortalSession):
+    """The casting wlroots portal asking which screen to share through a chooser the user takes
+    a few seconds to answer."""
+
+    CHOICE_SECONDS = 4
+
+    @classmethod
+    def setUpClass(cls):
+        if not os.path.exists(DMABUF_HINT):
+            raise unittest.SkipTest(f"not built: {DMABUF_HINT}")
+        super().setUpClass()
+        tools = os.path.join(cls.dir, "chooser")
+        os.mkdir(tools)
+        os.chmod(tools, 0o777)
+        cls.asked = os.path.join(tools, "asked")
+        cls.chosen = os.path.join(tools, "chosen")
+        chooser = os.path.join(tools, "choose")
+        with open(chooser, "w") as f:
+            f.write(f"#!/bin/sh\n: > {cls.asked}\nsleep {cls.CHOICE_SECONDS}\n: > {cls.chosen}\necho HEADLESS-1\n")
+        os.chmod(chooser, 0o755)
+        config = os.path.join(tools, "config")
+        with open(config, "w") as f:
+            f.write(f"[screencast]\nchooser_type=simple\nchooser_cmd={chooser}\n")
+        os.chmod(config, 0o644)
+        cls.backend = cls.sway.start_casting_portal(cls.dir, os.path.join(cls.dir, "portal-wlr.log"), config)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.backend.kill()
+        cls.backend.wait()
+        super().tearDownClass()
+
+    def test_the_frame_answers_while_the_user_chooses_the_screen_a_run_casts(self):
+        proc, shots = self.start_program("AutoSaveIntarval=200\nAutoSavePeriod=1\nNotSaveSimilarImage=0\n")
+        frame = wait_for(lambda: self.visible_windows(proc.pid), timeout=30, what="the frame")[0]
+        wait_for(lambda: self.settled(frame), what="the frame to settle")
+        self.click_button(frame, 5)
+        wait_for(lambda: os.path.exists(self.asked), timeout=30, what="the portal asking which screen")
+        started = time.monotonic()
+        result = self.sway.run([self.ini[:-len(".ini")], "--show"])
+        print(f"--show answered in {time.monotonic() - started:.2f} s while the chooser was open",
+              file=sys.stderr)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertFalse(os.path.exists(self.chosen), "answered only once the screen was chosen")
+        # The run goes on meanwhile, then streams once the choice is made.
+        wait_for(lambda: self.pictures(shots), timeout=30, what="a tick saved")
+        wait_for(lambda: self.sway.cast_streams() == 1, timeout=30, what="the portal's stream")
+        self.click_button(frame, 5)
+        wait_for(lambda: self.sway.cast_streams() == 0, timeout=30, what="the stream to end")
+        self.assertEqual(self.visible_windows(proc.pid), [frame], "no error box")
+
+
 class SlowPortal(PortalSession):
     """The wlroots portal with a screenshooter that takes its time (a slow machine, a large layout,
     a busy compositor), as long as the file slow-grim-delay says."""
