@@ -94,7 +94,7 @@ int TessoraMain(int argc, char *argv[]) {
         {
             // Hotkeys, tray icon and notifications; they reach the frame, so they go first.
             DesktopControl desktopControl(*Form1, place.settingsFile, platform.Messages(),
-                                          services.shell);
+                                          platform.CreateHotkeys(), platform.CreateNotifications());
             // A second copy gets the keys, as it gets the command line, when the first ends.
             desktopControl.SetAnotherCopyRuns(controlChannel.AnotherCopyListens());
             QObject::connect(&controlChannel, &ControlChannel::TookOver, &desktopControl,

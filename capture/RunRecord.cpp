@@ -2,7 +2,7 @@
 
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
-#include "platform/posix/AppendToOwnFile.h"
+#include "platform/AppendToOwnFile.h"
 
 #include <QDir>
 #include <QStringList>

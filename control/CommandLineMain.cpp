@@ -1,8 +1,8 @@
 #include "control/CommandLineMain.h"
 
 #include "control/CommandLine.h"
-#include "control/ExitCodes.h"
 #include "control/plain/CommandClient.h"
+#include "control/plain/ExitCodes.h"
 #include "core/AppVersion.h"
 #include "core/UserTexts.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/Command.h"
+#include "forms/Command.h"
 
 #include <QByteArray>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/GlobalHotkeys.h"
+#include "platform/GlobalHotkeys.h"
 
 class TIniFile;
 

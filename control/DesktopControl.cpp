@@ -2,11 +2,11 @@
 
 #include "control/HotkeyCheck.h"
 #include "control/HotkeyDialog.h"
-#include "control/Notifications.h"
 #include "core/Logging.h"
 #include "core/UserTexts.h"
 #include "forms/Unit1.h"
 #include "platform/MessageService.h"
+#include "platform/Notifications.h"
 #include "settings/IniFile.h"
 
 #include <QApplication>
@@ -20,11 +20,12 @@ constexpr std::chrono::milliseconds kOtherCopyGoneAfter{1500};
 } // namespace
 
 DesktopControl::DesktopControl(TForm1 &form, QString settingsFile, MessageService &messages,
-                               Shell &shell)
+                               std::unique_ptr<GlobalHotkeys> hotkeys,
+                               std::unique_ptr<Notifications> notifications)
     : form_(form), settingsFile_(std::move(settingsFile)), messages_(messages),
       settings_(ReadControlSettings(TIniFile(settingsFile_))),
-      hotkeyDialog_(UserTexts::TrayHotkeys()), hotkeys_(CreateGlobalHotkeys()),
-      notifications_(CreateDesktopNotifications(shell)), tray_(form_, &hotkeyDialog_) {
+      hotkeyDialog_(UserTexts::TrayHotkeys()), hotkeys_(std::move(hotkeys)),
+      notifications_(std::move(notifications)), tray_(form_, &hotkeyDialog_) {
     connect(&hotkeyDialog_, &QAction::triggered, this, &DesktopControl::EditSettings);
     connect(hotkeys_.get(), &GlobalHotkeys::Activated, this, &DesktopControl::Act);
     connect(&form_, &TForm1::SingleCaptureSaved, this,

@@ -2,6 +2,7 @@
 
 #include "control/ControlSettings.h"
 #include "control/TrayIcon.h"
+#include "platform/Notifications.h"
 
 #include <QAction>
 #include <QList>
@@ -9,8 +10,6 @@
 #include <memory>
 
 class MessageService;
-class Notifications;
-class Shell;
 class TForm1;
 
 // Control of the frame from outside it: global hotkeys, the tray icon (shown whenever the desktop
@@ -20,8 +19,11 @@ class DesktopControl : public QObject {
     Q_OBJECT
 public:
     // Reads its settings from settingsFile and takes the hotkeys; keys that cannot be taken are
-    // reported in one message once the event loop runs.
-    DesktopControl(TForm1 &form, QString settingsFile, MessageService &messages, Shell &shell);
+    // reported in one message once the event loop runs. The program passes the platform's
+    // hotkeys and notifications (PlatformServices), tests fakes.
+    DesktopControl(TForm1 &form, QString settingsFile, MessageService &messages,
+                   std::unique_ptr<GlobalHotkeys> hotkeys,
+                   std::unique_ptr<Notifications> notifications);
     ~DesktopControl() override;
 
     // Adds commands to the tray menu, as a group after the captures.

@@ -36,7 +36,7 @@ TrayIcon::TrayIcon(TForm1 &form, QAction *hotkeyDialog, QObject *parent)
     menu_.addSeparator();
     minimise_ = menu_.addAction(UserTexts::TrayMinimize(), this, [this] {
         if (form_.windowState() & Qt::WindowMinimized)
-            BringUp(form_);
+            form_.ShowFrame();
         else
             form_.Handle([this] { form_.ToolButton11Click(nullptr); });
     });
@@ -47,7 +47,7 @@ TrayIcon::TrayIcon(TForm1 &form, QAction *hotkeyDialog, QObject *parent)
     connect(&icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (why == QSystemTrayIcon::Trigger)
-                    BringUp(form_);
+                    form_.ShowFrame();
             });
     icon_.setContextMenu(&menu_);
     ShowState();
@@ -65,14 +65,6 @@ void TrayIcon::AddActions(const QList<QAction *> &actions) {
     if (!actions.isEmpty())
         menu_.insertSeparator(extras_);
     menu_.insertActions(extras_, actions);
-}
-
-void TrayIcon::BringUp(TForm1 &form) {
-    if (form.windowState() & Qt::WindowMinimized)
-        form.setWindowState(form.windowState() & ~Qt::WindowMinimized);
-    form.show();
-    form.raise();
-    form.activateWindow();
 }
 
 void TrayIcon::ShowState() {

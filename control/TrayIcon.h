@@ -21,9 +21,6 @@ public:
     // Adds commands of other parts of the program to the menu, as a group after the captures.
     void AddActions(const QList<QAction *> &actions);
 
-    // Shows the frame, restored when minimised, and raises it.
-    static void BringUp(TForm1 &form);
-
     // The icon's menu, as tests reach it.
     QMenu &Menu() { return menu_; }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "control/plain/CommandLineTexts.h"
-
 #include <QSize>
 #include <QString>
 

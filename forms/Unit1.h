@@ -2,7 +2,7 @@
 
 #include "capture/RunRecord.h"
 #include "capture/SettleRule.h"
-#include "control/Command.h"
+#include "forms/Command.h"
 #include "forms/StripContextMenu.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Services.h"

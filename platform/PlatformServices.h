@@ -4,6 +4,9 @@
 
 #include <memory>
 
+class GlobalHotkeys;
+class Notifications;
+
 // The real services of this platform, owned for the program's lifetime.
 class PlatformServices {
 public:
@@ -11,6 +14,10 @@ public:
     ~PlatformServices();
     Services Get(const QString &settingsFile, const QString &captureRoot = {});
     MessageService &Messages() { return *messages_; }
+    // Made when the desktop control starts, after the windows: the hotkeys and the
+    // notifications are its own.
+    std::unique_ptr<GlobalHotkeys> CreateHotkeys();
+    std::unique_ptr<Notifications> CreateNotifications();
 
 private:
     std::unique_ptr<Clock> clock_;

@@ -1,10 +1,10 @@
 #include "control/plain/CommandClient.h"
 
-#include "control/ExitCodes.h"
 #include "control/plain/ArgumentParser.h"
 #include "control/plain/CommandLineTexts.h"
 #include "control/plain/ControlProtocol.h"
 #include "control/plain/ControlSocketPlace.h"
+#include "control/plain/ExitCodes.h"
 #include "core/UniqueFd.h"
 
 #include <cerrno>

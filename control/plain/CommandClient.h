@@ -7,7 +7,7 @@
 
 // Sends command to the user's program running on display (empty: $DISPLAY), waits for its reply,
 // prints it (a saved file's path on the standard output, a failure on the error output) and
-// returns the exit status (control/ExitCodes.h). Needs neither the toolkit nor a display.
+// returns the exit status (control/plain/ExitCodes.h). Needs neither the toolkit nor a display.
 int SendCommand(Command command, std::string_view display);
 
 // A command for the running program when the arguments are exactly one (--capture, --series X,

@@ -6,8 +6,8 @@
 #include <string_view>
 
 // The texts of the command line that the quick front end prints without the toolkit, in UTF-8.
-// core/UserTexts.h includes them: they belong to the program's one list of texts, and the front
-// end and the program print the same bytes.
+// The program's side includes them from here too, so that the front end and the program print the
+// same bytes; core/UserTexts.h holds the program's other texts.
 namespace CommandLineTexts {
 
 constexpr std::string_view kUnknownArgument = "不明な引数です: %1";

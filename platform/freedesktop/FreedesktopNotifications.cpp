@@ -1,7 +1,7 @@
 // Notifications through the desktop's notification server (org.freedesktop.Notifications on the
 // session bus). Nothing is sent while no client owns that name: the bus would otherwise try to
 // start a server the user has not chosen, and a desktop without one shows nothing anyway.
-#include "control/Notifications.h"
+#include "platform/Notifications.h"
 
 #include "core/AppTitle.h"
 #include "core/AppVersion.h"

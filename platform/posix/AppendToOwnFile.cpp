@@ -1,4 +1,4 @@
-#include "platform/posix/AppendToOwnFile.h"
+#include "platform/AppendToOwnFile.h"
 
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"

@@ -2,7 +2,7 @@
 // program's own. Events are read in the GUI thread through a socket notifier, so no lock is
 // needed and Qt's own connection never sees the grabs' errors or key events; a checked grab
 // tells at once when another client holds the key.
-#include "control/GlobalHotkeys.h"
+#include "platform/GlobalHotkeys.h"
 #include "platform/x11/KeyboardLayout.h"
 #include "platform/x11/XWaylandServer.h"
 #include "platform/x11/XcbConnection.h"

@@ -1,10 +1,10 @@
 // The control socket's server under callers that misbehave or come all at once, and a second copy
 // of the program that takes the socket over when the first ends.
 #include "control/ControlChannel.h"
-#include "control/ExitCodes.h"
 #include "control/plain/CommandClient.h"
 #include "control/plain/ControlProtocol.h"
 #include "control/plain/ControlSocketPlace.h"
+#include "control/plain/ExitCodes.h"
 #include "core/UniqueFd.h"
 
 #include <QEventLoop>

@@ -1,6 +1,7 @@
 // The tray menu speaks as the toolbar does: each command named by its button's hint, one
 // ellipsis form, and commands added from outside set apart as a group of their own.
 #include "control/TrayIcon.h"
+#include "core/UserTexts.h"
 #include "support/FormFixture.h"
 
 #include <QAction>
@@ -44,4 +45,31 @@ TEST(TrayMenuTest, CommandsTakeTheToolbarsWordsAndAddedCommandsFormAGroup) {
                                             QStringLiteral("pdf"), QStringLiteral("--")}));
     for (const QString &text : texts)
         EXPECT_FALSE(text.contains(QStringLiteral("..."))) << text.toStdString();
+}
+
+TEST(TrayMenuTest, ActionsWorkTheFrame) {
+    ScopedTempCurrentDir cwd;
+    FrameFixture fixture(cwd.File("tessora.ini"));
+    QAction hotkeys(QStringLiteral("hotkeys"));
+    TrayIcon tray(*fixture.frame, &hotkeys);
+    const auto trigger = [&tray](const QString &text) {
+        for (QAction *action : tray.Menu().actions()) {
+            if (action->text() == text) {
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
+    };
+
+    ASSERT_TRUE(trigger(UserTexts::TrayClipboardCapture()));
+    EXPECT_TRUE(fixture.frame->ClipboardCaptureOn);
+    ASSERT_TRUE(trigger(UserTexts::TrayOpenSingleFolder()));
+    EXPECT_EQ(fixture.fakes.shell.opened.size(), 1);
+
+    // On a minimised frame the minimise entry brings it back, in front.
+    fixture.frame->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(trigger(UserTexts::TrayMinimize()));
+    EXPECT_FALSE(fixture.frame->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(fixture.frame->isVisible());
 }

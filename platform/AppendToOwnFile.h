@@ -31,4 +31,5 @@ private:
 // is appended to: a link at path is never followed, and anything else there (a FIFO, a folder,
 // another user's file) gives nullptr so that the caller can take another name. Other failures
 // (a folder that cannot be written) throw EPlatformError naming the file and the system's reason.
+// Made by the POSIX backend (platform/posix/).
 std::unique_ptr<OwnAppendFile> AppendToOwnFile(const QString &path);
