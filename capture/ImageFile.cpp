@@ -3,6 +3,7 @@
 #include "capture/BmpWriter.h"
 #include "capture/JpegWriter.h"
 #include "capture/PngWriter.h"
+#include "core/NumberedName.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
 #include "platform/SafeFileWrite.h"
@@ -90,8 +91,7 @@ QString SaveImageFile(const QImage &picture, int saveImgFormat, const QString &f
     // A clock set back or two pictures in one millisecond repeat a name: "_1", "_2", ... keep
     // every earlier picture.
     const auto nameForTry = [&baseName, &extension](int tries) {
-        return tries == 0 ? baseName + extension
-                          : baseName + u'_' + QString::number(tries) + extension;
+        return NumberedName(baseName, extension, tries);
     };
     try {
         const QString name =

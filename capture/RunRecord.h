@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NumberedName.h"
+
 #include <QDateTime>
 #include <QRect>
 #include <QString>
@@ -28,7 +30,7 @@ public:
     // The names a record takes in turn when the ones before are not its own: FileName(),
     // "tessora-run_1.csv", ... up to NameTries.
     static QString FileName(int index) {
-        return index == 0 ? FileName() : QStringLiteral("tessora-run_%1.csv").arg(index);
+        return NumberedName(QStringLiteral("tessora-run"), QStringLiteral(".csv"), index);
     }
     static constexpr int NameTries = 100;
     static QString Header() { return QStringLiteral("file,captured,similarity,x,y,width,height"); }

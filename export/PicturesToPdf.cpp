@@ -1,6 +1,8 @@
 #include "export/PicturesToPdf.h"
 
+#include "core/NumberedName.h"
 #include "core/PlatformError.h"
+#include "core/TrailingSeparator.h"
 #include "core/UserTexts.h"
 #include "export/PdfPictureFile.h"
 #include "export/PdfWriter.h"
@@ -46,11 +48,6 @@ QString FullNativePath(const QString &path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
-QString WithSeparator(const QString &folder) {
-    return folder.isEmpty() || folder.endsWith(QDir::separator()) ? folder
-                                                                  : folder + QDir::separator();
-}
-
 // The folder's own name and the folder it lies in, from its absolute, cleaned path.
 struct FolderPlace {
     QString parent; // with its separator
@@ -60,7 +57,7 @@ struct FolderPlace {
 FolderPlace PlaceOf(const QString &folder) {
     const QString clean = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(folder));
     const qsizetype separator = clean.lastIndexOf(u'/');
-    return {WithSeparator(clean.left(separator)), clean.mid(separator + 1)};
+    return {AddTrailingBackslash(clean.left(separator)), clean.mid(separator + 1)};
 }
 
 QString ReadReason(const RegularFileRead &read) {
@@ -151,13 +148,13 @@ QStringList PictureFilesInFolder(const QString &folder) {
 
 PdfExportResult ExportPicturesToPdf(const QString &folder, const QString &output,
                                     const PdfProgress &progress) {
+    const FolderPlace place = PlaceOf(folder);
+    const QString pictureFolder = AddTrailingBackslash(place.parent + place.name);
     // A run's pictures in the order they were captured, which their names need not show.
     const QStringList pictures =
-        InRecordedOrder(PictureFilesInFolder(folder), RecordedPictureOrder(WithSeparator(folder)));
+        InRecordedOrder(PictureFilesInFolder(folder), RecordedPictureOrder(pictureFolder));
     if (pictures.isEmpty())
         throw EPlatformError(UserTexts::NoPicturesInFolder(FullNativePath(folder)));
-    const FolderPlace place = PlaceOf(folder);
-    const QString pictureFolder = WithSeparator(place.parent + place.name);
 
     QString outFolder, outName;
     std::function<QString(int)> nameForTry;
@@ -165,12 +162,11 @@ PdfExportResult ExportPicturesToPdf(const QString &folder, const QString &output
         outFolder = place.parent;
         const QString base = place.name.isEmpty() ? QStringLiteral("Tessora") : place.name;
         nameForTry = [base](int tries) {
-            return tries == 0 ? base + QStringLiteral(".pdf")
-                              : base + u'_' + QString::number(tries) + QStringLiteral(".pdf");
+            return NumberedName(base, QStringLiteral(".pdf"), tries);
         };
     } else {
         const QFileInfo given(output);
-        outFolder = WithSeparator(given.path());
+        outFolder = AddTrailingBackslash(given.path());
         outName = given.fileName();
         // Said at once rather than after every page is made; the naming itself checks again.
         if (EntryExists(output))

@@ -3,6 +3,7 @@
 
 #include "capture/ImageFile.h"
 #include "capture/TimeStamp.h"
+#include "core/DevicePixels.h"
 #include "core/UserTexts.h"
 #include "forms/BeneathStripGrab.h"
 #include "forms/Unit4.h"
@@ -14,18 +15,14 @@
 
 #include <QPointer>
 #include <QScreen>
-#include <cmath>
 
 QRect TForm1::ToDevicePixels(const QWidget &area) const {
     // Each edge is scaled from the native window's own origin and rounded to the nearest device
     // pixel, as the window system scales the strip and the mask: the rectangle then meets the
     // strip exactly, at any scale and on any monitor.
     const qreal ratio = devicePixelRatioF();
-    const auto scaled = [ratio](int logical) { return int(std::lround(logical * ratio)); };
-    const QPoint offset = area.mapTo(this, QPoint(0, 0));
-    const QRect inWindow(
-        QPoint(scaled(offset.x()), scaled(offset.y())),
-        QPoint(scaled(offset.x() + area.width()) - 1, scaled(offset.y() + area.height()) - 1));
+    const QRect inWindow =
+        ScaledToDevice(QRect(area.mapTo(this, QPoint(0, 0)), area.size()), ratio);
     // Logical positions of windows on different monitors do not map onto device pixels by one
     // rule (each monitor keeps its device origin), so the window system is asked where the
     // window really is.
@@ -34,7 +31,8 @@ QRect TForm1::ToDevicePixels(const QWidget &area) const {
     const QScreen *monitor = screen();
     const QPoint screenOrigin = monitor ? monitor->geometry().topLeft() : QPoint();
     const QPoint windowOrigin =
-        screenOrigin + QPoint(scaled(x() - screenOrigin.x()), scaled(y() - screenOrigin.y()));
+        screenOrigin + QPoint(ScaledToDevice(x() - screenOrigin.x(), ratio),
+                              ScaledToDevice(y() - screenOrigin.y(), ratio));
     return inWindow.translated(windowOrigin);
 }
 

@@ -5,6 +5,7 @@
 #include "capture/ImageFile.h"
 #include "capture/Similarity.h"
 #include "capture/TimeStamp.h"
+#include "core/DevicePixels.h"
 #include "core/UserTexts.h"
 #include "forms/IgnoreRegionEditor.h"
 #include "forms/SlideOptionsDialog.h"
@@ -15,7 +16,6 @@
 
 #include <QFileInfo>
 #include <QPainter>
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -30,15 +30,11 @@ SimilarityMask TForm1::IgnoreMaskFor(QSize pictureSize) const {
     // From logical client coordinates to the picture's device pixels, each edge rounded as the
     // capture rectangle's are; the picture starts at the client area's top-left corner.
     const qreal ratio = devicePixelRatioF();
-    const auto scaled = [ratio](int logical) { return int(std::lround(logical * ratio)); };
     const QRect frame(QPoint(0, 0), pictureSize);
     QList<QRect> inPicture;
     for (const QRect &r : Slides.IgnoreRegions) {
         // Only the part inside the frame counts; a region wholly outside ignores nothing.
-        const QRect inFrame =
-            QRect(QPoint(scaled(r.left()), scaled(r.top())),
-                  QPoint(scaled(r.left() + r.width()) - 1, scaled(r.top() + r.height()) - 1))
-                .intersected(frame);
+        const QRect inFrame = ScaledToDevice(r, ratio).intersected(frame);
         if (!inFrame.isEmpty())
             inPicture << inFrame;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UniqueFd.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -9,8 +11,7 @@
 // next line does not run on from it. Only one writer is expected.
 class OwnAppendFile {
 public:
-    explicit OwnAppendFile(int fd, QString path);
-    ~OwnAppendFile();
+    OwnAppendFile(UniqueFd fd, QString path);
     OwnAppendFile(const OwnAppendFile &) = delete;
     OwnAppendFile &operator=(const OwnAppendFile &) = delete;
 
@@ -23,7 +24,7 @@ public:
     void AppendLine(const QByteArray &line);
 
 private:
-    int fd_;
+    UniqueFd fd_;
     QString path_;
 };
 

@@ -1,5 +1,6 @@
 #include "settings/OverwriteInPlace.h"
 
+#include "core/UniqueFd.h"
 #include "platform/qt/FileNameCodec.h"
 
 #include <QFile>
@@ -18,22 +19,19 @@ bool WriteAt(QFile &file, qint64 offset, const char *data, qint64 size) {
 
 bool OverwriteInPlace(const QString &path, const QByteArray &bytes) {
     // Only the regular file at path itself: never through a link, never a FIFO or a device.
-    const int fd = ::open(EncodeFileName(path).constData(),
-                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(EncodeFileName(path).constData(),
+                             O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd)
         return false;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    }
-    // Read-write does not truncate; unbuffered, so that every failing write shows at once.
+    // Read-write does not truncate; unbuffered, so that every failing write shows at once. The
+    // descriptor stays ours, closed after the file is done with it.
     QFile file;
-    if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
-                   QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file.open(fd.get(), QIODevice::ReadWrite | QIODevice::Unbuffered,
+                   QFileDevice::DontCloseHandle))
         return false;
-    }
     const qint64 oldSize = file.size();
     const qint64 newSize = bytes.size();
     if (newSize > oldSize &&

@@ -2,15 +2,10 @@
 
 #include "platform/qt/FileNameCodec.h"
 
-#include <QDir>
 #include <filesystem>
 #include <system_error>
 
 namespace {
-
-QChar NativeSeparator() {
-    return QDir::separator();
-}
 
 // The bytes the file system knows the path by, also for names that are not valid UTF-8.
 std::filesystem::path ToFileSystemPath(const QString &path) {
@@ -18,10 +13,6 @@ std::filesystem::path ToFileSystemPath(const QString &path) {
 }
 
 } // namespace
-
-QString AddTrailingBackslash(const QString &path) {
-    return path.endsWith(NativeSeparator()) ? path : path + NativeSeparator();
-}
 
 bool DirectoryExists(const QString &path) {
     if (path.isEmpty())

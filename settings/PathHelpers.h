@@ -1,12 +1,10 @@
 #pragma once
 
+#include "core/TrailingSeparator.h"
+
 #include <QString>
 
 // Paths are text as DecodeFileName gives it: names that are not valid UTF-8 keep their bytes.
-
-// The path with the platform's folder separator at its end ("/" on Linux, "\" on Windows); the
-// empty path becomes the separator alone.
-QString AddTrailingBackslash(const QString &path);
 
 // Whether a folder is there; a link counts when its target is a folder that can be reached.
 bool DirectoryExists(const QString &path);

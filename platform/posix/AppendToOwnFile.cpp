@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -20,30 +21,27 @@ namespace {
 
 } // namespace
 
-OwnAppendFile::OwnAppendFile(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
-
-OwnAppendFile::~OwnAppendFile() {
-    ::close(fd_);
-}
+OwnAppendFile::OwnAppendFile(UniqueFd fd, QString path)
+    : fd_(std::move(fd)), path_(std::move(path)) {}
 
 QByteArray OwnAppendFile::Start(int maxBytes) const {
     QByteArray bytes(maxBytes, Qt::Uninitialized);
-    const ssize_t length = ::pread(fd_, bytes.data(), bytes.size(), 0);
+    const ssize_t length = ::pread(fd_.get(), bytes.data(), bytes.size(), 0);
     bytes.truncate(length > 0 ? length : 0);
     return bytes;
 }
 
 bool OwnAppendFile::EndsLine() const {
     struct stat info {};
-    if (::fstat(fd_, &info) != 0 || info.st_size == 0)
+    if (::fstat(fd_.get(), &info) != 0 || info.st_size == 0)
         return true;
     char last = 0;
-    return ::pread(fd_, &last, 1, info.st_size - 1) == 1 && last == '\n';
+    return ::pread(fd_.get(), &last, 1, info.st_size - 1) == 1 && last == '\n';
 }
 
 void OwnAppendFile::AppendLine(const QByteArray &line) {
     struct stat before {};
-    if (::fstat(fd_, &before) != 0)
+    if (::fstat(fd_.get(), &before) != 0)
         ThrowCannotWrite(path_, errno);
     // A file that ends in the middle of a line (cut off by an older writer, or one whose cut
     // below failed) gets that line ended first, so that this one stands on its own.
@@ -52,12 +50,12 @@ void OwnAppendFile::AppendLine(const QByteArray &line) {
     // fails with the reason, and the part written is cut off again.
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.constData() + written, bytes.size() - written);
+        const ssize_t n = ::write(fd_.get(), bytes.constData() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             const int error = n < 0 ? errno : ENOSPC;
-            if (written > 0 && ::ftruncate(fd_, before.st_size) != 0) {
+            if (written > 0 && ::ftruncate(fd_.get(), before.st_size) != 0) {
                 // Left cut: the next line starts by ending it.
             }
             ThrowCannotWrite(path_, error);
@@ -69,17 +67,16 @@ void OwnAppendFile::AppendLine(const QByteArray &line) {
 std::unique_ptr<OwnAppendFile> AppendToOwnFile(const QString &path) {
     // Non-blocking, so that a FIFO at the name is refused instead of waited on. Readable, so that
     // the writer can see how the file begins and ends.
-    const int fd =
-        ::open(EncodeFileName(path).constData(),
-               O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    UniqueFd fd(::open(EncodeFileName(path).constData(),
+                       O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                       0666));
+    if (!fd) {
         if (errno == ELOOP || errno == EISDIR || errno == ENXIO)
             return nullptr;
         ThrowCannotWrite(path, errno);
     }
-    auto file = std::make_unique<OwnAppendFile>(fd, path);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
         return nullptr;
-    return file;
+    return std::make_unique<OwnAppendFile>(std::move(fd), path);
 }

@@ -1,5 +1,7 @@
 #include "platform/TerminationSignals.h"
 
+#include "core/UniqueFd.h"
+
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
@@ -28,12 +30,13 @@ extern "C" void OnTerminationSignal(int signal) {
 class SelfPipeSignals final : public TerminationSignals {
 public:
     explicit SelfPipeSignals(std::function<void()> onRequest) : onRequest_(std::move(onRequest)) {
-        if (::pipe2(fds_.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-            fds_ = {-1, -1};
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
             return; // the signals keep their default reaction
-        }
-        signalPipeWriteEnd = fds_[1];
-        notifier_ = std::make_unique<QSocketNotifier>(fds_[0], QSocketNotifier::Read);
+        readEnd_ = UniqueFd(ends[0]);
+        writeEnd_ = UniqueFd(ends[1]);
+        signalPipeWriteEnd = writeEnd_.get();
+        notifier_ = std::make_unique<QSocketNotifier>(readEnd_.get(), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
         struct sigaction action = {};
         action.sa_handler = OnTerminationSignal;
@@ -44,26 +47,25 @@ public:
     }
 
     ~SelfPipeSignals() override {
-        if (fds_[0] < 0)
+        if (!readEnd_)
             return;
         for (std::size_t i = 0; i < kSignals.size(); ++i)
             ::sigaction(kSignals[i], &previous_[i], nullptr);
         signalPipeWriteEnd = -1;
         notifier_.reset();
-        ::close(fds_[0]);
-        ::close(fds_[1]);
     }
 
 private:
     void Drain() {
         char bytes[16];
-        while (::read(fds_[0], bytes, sizeof bytes) > 0) {
+        while (::read(readEnd_.get(), bytes, sizeof bytes) > 0) {
         }
         onRequest_();
     }
 
     std::function<void()> onRequest_;
-    std::array<int, 2> fds_{-1, -1};
+    UniqueFd readEnd_;
+    UniqueFd writeEnd_;
     std::array<struct sigaction, kSignals.size()> previous_{};
     std::unique_ptr<QSocketNotifier> notifier_;
 };

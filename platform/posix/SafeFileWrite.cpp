@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/PlatformError.h"
+#include "core/UniqueFd.h"
 #include "platform/qt/FileNameCodec.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sys/file.h>
@@ -30,25 +32,6 @@ constexpr int kMaxNameTries = 10000;
 [[noreturn]] void ThrowSystemError(int error) {
     throw EPlatformError(QString::fromLocal8Bit(std::strerror(error)));
 }
-
-class FileHandle {
-public:
-    explicit FileHandle(int fd = -1) : fd_(fd) {}
-    FileHandle(FileHandle &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileHandle &operator=(FileHandle &&other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~FileHandle() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    int Release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 bool IsAsciiAlnum(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -75,24 +58,24 @@ QByteArray NewTempName() {
 }
 
 // Only search permission is needed to make entries in a folder.
-FileHandle OpenFolder(const QString &folder) {
+UniqueFd OpenFolder(const QString &folder) {
     const QByteArray path = folder.isEmpty() ? QByteArray(".") : EncodeFileName(folder);
     const int fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         ThrowSystemError(errno);
-    return FileHandle(fd);
+    return UniqueFd(fd);
 }
 
 // A hidden temporary file is abandoned when it is a regular file of this user with no other
 // name, and no writer holds its lock (a killed writer's lock is gone with the process).
 void RemoveIfAbandoned(int folder, const char *name) {
-    const FileHandle file(
+    const UniqueFd file(
         ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat opened {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+    if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
         opened.st_uid != ::geteuid() || opened.st_nlink != 1)
         return;
-    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
         return;
     // The name must still be that file.
     struct stat named {};
@@ -118,19 +101,18 @@ bool RemoveLeftoversOnce(int folder, const QString &path) {
         if (!cleanedFolders.emplace(info.st_dev, info.st_ino, path).second)
             return false;
     }
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
+    UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing)
         return true;
-    DIR *entries = ::fdopendir(listing);
-    if (!entries) {
-        ::close(listing);
+    // The listing owns the descriptor once it is made.
+    const std::unique_ptr<DIR, int (*)(DIR *)> entries(::fdopendir(listing.get()), ::closedir);
+    if (!entries)
         return true;
-    }
-    while (const dirent *entry = ::readdir(entries)) {
+    listing.release();
+    while (const dirent *entry = ::readdir(entries.get())) {
         if (IsTempName(entry->d_name))
             RemoveIfAbandoned(folder, entry->d_name);
     }
-    ::closedir(entries);
     return true;
 }
 
@@ -167,10 +149,10 @@ class TempFile {
 public:
     explicit TempFile(int folder) : folder_(folder) {
         if (procFdAvailable) {
-            file_ = FileHandle(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-            if (file_.Get() >= 0) {
+            file_ = UniqueFd(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+            if (file_.get() >= 0) {
                 // Held also while it carries a temporary name on its way to replace a file.
-                ::flock(file_.Get(), LOCK_EX | LOCK_NB);
+                ::flock(file_.get(), LOCK_EX | LOCK_NB);
                 return;
             }
             // Not every file system has unnamed files; any other error is the folder's.
@@ -179,15 +161,14 @@ public:
         }
         for (int tries = 0; tries < kMaxNameTries; ++tries) {
             QByteArray name = NewTempName();
-            file_ =
-                FileHandle(::openat(folder, name.constData(),
-                                    O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666));
-            if (file_.Get() < 0 && errno != EEXIST)
+            file_ = UniqueFd(::openat(folder, name.constData(),
+                                      O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (file_.get() < 0 && errno != EEXIST)
                 ThrowSystemError(errno);
             // Locked, it is ours until it is named or removed. Another run cleaning the folder
             // may have caught it in the moment before the lock: then take another name.
-            if (file_.Get() >= 0 && ::flock(file_.Get(), LOCK_EX | LOCK_NB) == 0 &&
-                StillNamed(folder, name, file_.Get())) {
+            if (file_.get() >= 0 && ::flock(file_.get(), LOCK_EX | LOCK_NB) == 0 &&
+                StillNamed(folder, name, file_.get())) {
                 name_ = std::move(name);
                 return;
             }
@@ -201,9 +182,9 @@ public:
             ::unlinkat(folder_, name_.constData(), 0);
     }
 
-    int Fd() const { return file_.Get(); }
+    int Fd() const { return file_.get(); }
 
-    void Write(const ContentWriter &write) { WriteContent(file_.Get(), write); }
+    void Write(const ContentWriter &write) { WriteContent(file_.get(), write); }
 
     // False where the file system can give a named temporary file its final name only by
     // replacing (neither the no-replace rename nor hard links): then the file has to be written
@@ -229,7 +210,7 @@ public:
     // Gives the file the name when no entry has it; errno's value otherwise (EEXIST: taken).
     int LinkAsNew(const QByteArray &name) {
         if (name_.isEmpty()) {
-            const QByteArray self = ProcPath(file_.Get());
+            const QByteArray self = ProcPath(file_.get());
             return ::linkat(AT_FDCWD, self.constData(), folder_, name.constData(),
                             AT_SYMLINK_FOLLOW) == 0
                        ? 0
@@ -267,7 +248,7 @@ public:
 
 private:
     int folder_;
-    FileHandle file_;
+    UniqueFd file_;
     QByteArray name_; // empty while the file is unnamed or once it has its final name
 };
 
@@ -283,17 +264,17 @@ QString WriteUnderFinalName(int folder, const std::function<QString(int)> &nameF
     for (int tries = 0; tries < kMaxNameTries; ++tries) {
         const QString name = nameForTry(tries);
         const QByteArray encoded = EncodeFileName(name);
-        const FileHandle file(::openat(folder, encoded.constData(),
-                                       O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (file.Get() < 0) {
+        const UniqueFd file(::openat(folder, encoded.constData(),
+                                     O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (file.get() < 0) {
             if (errno == EEXIST)
                 continue;
             ThrowSystemError(errno);
         }
         try {
-            WriteContent(file.Get(), write);
+            WriteContent(file.get(), write);
         } catch (...) {
-            if (StillNamed(folder, encoded, file.Get()))
+            if (StillNamed(folder, encoded, file.get()))
                 ::unlinkat(folder, encoded.constData(), 0);
             throw;
         }
@@ -306,10 +287,10 @@ QString WriteUnderFinalName(int folder, const std::function<QString(int)> &nameF
 
 QString WriteNewFile(const QString &folder, const std::function<QString(int)> &nameForTry,
                      const ContentWriter &write) {
-    const FileHandle folderHandle = OpenFolder(folder);
-    const bool firstWrite = RemoveLeftoversOnce(folderHandle.Get(), folder);
+    const UniqueFd folderHandle = OpenFolder(folder);
+    const bool firstWrite = RemoveLeftoversOnce(folderHandle.get(), folder);
     {
-        TempFile temp(folderHandle.Get());
+        TempFile temp(folderHandle.get());
         if (temp.CanTakeNameWithoutReplacing()) {
             temp.Write(write);
             for (int tries = 0; tries < kMaxNameTries; ++tries) {
@@ -328,22 +309,22 @@ QString WriteNewFile(const QString &folder, const std::function<QString(int)> &n
             << (folder.isEmpty() ? QStringLiteral(".") : folder) +
                    QStringLiteral(": the file system can name a finished file only by replacing; "
                                   "new files are written directly under their names");
-    return WriteUnderFinalName(folderHandle.Get(), nameForTry, write);
+    return WriteUnderFinalName(folderHandle.get(), nameForTry, write);
 }
 
 void WriteReplacingFile(const QString &folder, const QString &name, const ContentWriter &write) {
-    const FileHandle folderHandle = OpenFolder(folder);
-    RemoveLeftoversOnce(folderHandle.Get(), folder);
+    const UniqueFd folderHandle = OpenFolder(folder);
+    RemoveLeftoversOnce(folderHandle.get(), folder);
     const QByteArray encoded = EncodeFileName(name);
     struct stat old {};
     const bool replacesFile =
-        ::fstatat(folderHandle.Get(), encoded.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstatat(folderHandle.get(), encoded.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(old.st_mode);
     // A file made read-only is meant to stay as it is, even where its folder would allow
     // replacing it.
-    if (replacesFile && ::faccessat(folderHandle.Get(), encoded.constData(), W_OK, AT_EACCESS) != 0)
+    if (replacesFile && ::faccessat(folderHandle.get(), encoded.constData(), W_OK, AT_EACCESS) != 0)
         ThrowSystemError(errno);
-    TempFile temp(folderHandle.Get());
+    TempFile temp(folderHandle.get());
     if (replacesFile && ::fchmod(temp.Fd(), old.st_mode & 07777) != 0)
         ThrowSystemError(errno);
     temp.Write(write);
@@ -385,20 +366,20 @@ QString ReadLink(int folder, const QByteArray &name) {
 FileLocation LocateOwnFile(const QString &path) {
     FileLocation location = SplitPath(path);
     for (int hops = 0; hops < kMaxLinkHops; ++hops) {
-        const FileHandle folder = OpenFolder(location.folder);
+        const UniqueFd folder = OpenFolder(location.folder);
         const QByteArray name = EncodeFileName(location.name);
         struct stat folderInfo {};
         struct stat entry {};
-        if (::fstat(folder.Get(), &folderInfo) != 0)
+        if (::fstat(folder.get(), &folderInfo) != 0)
             ThrowSystemError(errno);
-        if (::fstatat(folder.Get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(folder.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT)
                 return location;
             ThrowSystemError(errno);
         }
         const bool shared = OthersCanChange(folderInfo);
         if (S_ISLNK(entry.st_mode) && Trusted(entry)) {
-            const QString target = ReadLink(folder.Get(), name);
+            const QString target = ReadLink(folder.get(), name);
             location = SplitPath(target.startsWith(u'/') ? target : location.folder + target);
             continue;
         }

@@ -1,5 +1,7 @@
 #include "platform/qt/DecoderChatterMuted.h"
 
+#include "core/UniqueFd.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QtGlobal>
@@ -41,24 +43,21 @@ bool IsLibraryLine(const QByteArray &line) {
 struct DecoderChatterMuted::Capture {
     std::unique_lock<std::recursive_mutex> lock{redirection};
     std::FILE *file = std::tmpfile();
-    int savedError = -1;
+    UniqueFd savedError;
 
     Capture() {
         if (!file)
             return;
         std::fflush(stderr);
-        savedError = dup(STDERR_FILENO);
-        if (savedError < 0 || dup2(fileno(file), STDERR_FILENO) < 0) {
-            if (savedError >= 0)
-                close(savedError);
-            savedError = -1;
-        }
+        savedError = UniqueFd(dup(STDERR_FILENO));
+        if (savedError && dup2(fileno(file), STDERR_FILENO) < 0)
+            savedError.Reset();
     }
     ~Capture() {
-        if (savedError >= 0) {
+        if (savedError) {
             std::fflush(stderr);
-            dup2(savedError, STDERR_FILENO);
-            close(savedError);
+            dup2(savedError.get(), STDERR_FILENO);
+            savedError.Reset();
             ReplayOtherLines();
         }
         if (file)

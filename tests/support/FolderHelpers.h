@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/UniqueFd.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -11,18 +13,16 @@
 // again by name (deleted, or left without permission).
 class CurrentDirGuard {
 public:
-    CurrentDirGuard() : fd_(open(".", O_RDONLY | O_DIRECTORY)) {}
+    CurrentDirGuard() : fd_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
     ~CurrentDirGuard() {
-        if (fd_ >= 0) {
-            (void)!fchdir(fd_);
-            close(fd_);
-        }
+        if (fd_)
+            (void)!fchdir(fd_.get());
     }
     CurrentDirGuard(const CurrentDirGuard &) = delete;
     CurrentDirGuard &operator=(const CurrentDirGuard &) = delete;
 
 private:
-    int fd_;
+    UniqueFd fd_;
 };
 
 // Everything in a folder, hidden and temporary files included: what a failed write left behind.

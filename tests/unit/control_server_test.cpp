@@ -86,7 +86,7 @@ TEST_F(ControlServerTest, ABoxOpenPastTheRequestDeadlineLeavesTheProgramsFilesAl
     // A failed capture's box is shown after the reply and may stay open for long; meanwhile the
     // program's other descriptors must stay its own.
     int boxes = 0;
-    std::vector<int> kept;
+    std::vector<UniqueFd> kept;
     ControlChannel channel(
         kDisplay,
         [&](Command) {
@@ -96,7 +96,7 @@ TEST_F(ControlServerTest, ABoxOpenPastTheRequestDeadlineLeavesTheProgramsFilesAl
             reply.afterReply = [&] {
                 ++boxes;
                 for (int i = 0; i < 8; ++i)
-                    kept.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+                    kept.emplace_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
                 QEventLoop box;
                 QTimer::singleShot(ControlProtocol::kRequestTimeout +
                                        std::chrono::milliseconds(800),
@@ -109,9 +109,10 @@ TEST_F(ControlServerTest, ABoxOpenPastTheRequestDeadlineLeavesTheProgramsFilesAl
     EXPECT_EQ(Call(Command::Capture), ExitCode::CommandFailed);
     while (boxes == 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    for (const int fd : kept) {
-        EXPECT_NE(fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " was closed under the program";
-        close(fd);
+    for (UniqueFd &fd : kept) {
+        EXPECT_NE(fcntl(fd.get(), F_GETFD), -1)
+            << "descriptor " << fd.get() << " was closed under the program";
+        fd.Reset();
     }
     EXPECT_EQ(Call(Command::Capture), ExitCode::CommandFailed);
 }

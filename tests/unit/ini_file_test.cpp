@@ -1,4 +1,5 @@
 #include "core/PlatformError.h"
+#include "core/UniqueFd.h"
 #include "settings/IniFile.h"
 
 #include <QDeadlineTimer>
@@ -377,9 +378,11 @@ QString ReadAndWriteInChild(const QString &path) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return "no pipe";
+    UniqueFd readEnd(pipeFds[0]);
+    UniqueFd writeEnd(pipeFds[1]);
     const pid_t child = fork();
     if (child == 0) {
-        close(pipeFds[0]);
+        readEnd.Reset();
         TIniFile ini(path);
         QByteArray outcome = ini.ReadString(kSection, "K", "DEF").toUtf8() + " " +
                              QByteArray::number(ini.ReadInteger(kSection, "N", 7));
@@ -390,24 +393,22 @@ QString ReadAndWriteInChild(const QString &path) {
         } catch (const EPlatformError &error) {
             outcome += error.Message() == path + " に書き込めません" ? " refused" : " other error";
         }
-        (void)!write(pipeFds[1], outcome.constData(), size_t(outcome.size()));
+        (void)!write(writeEnd.get(), outcome.constData(), size_t(outcome.size()));
         _exit(0);
     }
-    close(pipeFds[1]);
+    writeEnd.Reset();
     int status = 0;
     const QDeadlineTimer deadline(30000);
     while (waitpid(child, &status, WNOHANG) == 0) {
         if (deadline.hasExpired()) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            close(pipeFds[0]);
             return "blocked";
         }
         QThread::msleep(20);
     }
     char buffer[256] = {};
-    const ssize_t got = read(pipeFds[0], buffer, sizeof buffer - 1);
-    close(pipeFds[0]);
+    const ssize_t got = read(readEnd.get(), buffer, sizeof buffer - 1);
     return got > 0 ? QString::fromUtf8(buffer, got) : QString("child died");
 }
 

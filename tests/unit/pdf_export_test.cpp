@@ -337,6 +337,29 @@ TEST(PicturesToPdf, FirstUnreadablePictureInPageOrderIsNamed) {
     EXPECT_EQ(Entries(dir.path()), QStringList{QStringLiteral("20261216_1015")});
 }
 
+// A folder right under the root lies in "/": its pictures are read there and the PDF goes beside
+// it, not into whatever folder the process stands in.
+TEST(PicturesToPdf, FolderRightUnderTheRootIsReadAndWrittenBesideIt) {
+    QTemporaryDir dir(QStringLiteral("/tessora-pdf-XXXXXX"));
+    if (!dir.isValid())
+        GTEST_SKIP() << "no folder can be made in the root folder here";
+    const QString pdf = dir.path() + QStringLiteral(".pdf");
+    const struct RemovePdf {
+        QString path;
+        ~RemovePdf() { QFile::remove(path); }
+    } removePdf{pdf};
+    for (const int width : {20, 21})
+        Picture(width, 10, width).save(dir.filePath(QStringLiteral("%1.png").arg(width)));
+    const QTemporaryDir elsewhere;
+    const CurrentDirGuard back;
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+
+    const QString failure = ExportFailure(dir.path());
+    ASSERT_EQ(failure, QString()) << failure.toStdString();
+    EXPECT_EQ(PageWidths(pdf), (QList<int>{20, 21}));
+    EXPECT_EQ(Entries(elsewhere.path()), QStringList());
+}
+
 TEST(ExportInteractively, AsksForTheFolderAndSaysWhereThePdfWent) {
     QTemporaryDir dir;
     const QString folder = MakeRun(dir, 2);
