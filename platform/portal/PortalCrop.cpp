@@ -1,5 +1,7 @@
 #include "platform/portal/PortalCrop.h"
 
+#include "core/DevicePixels.h"
+
 #include <QPainter>
 #include <cmath>
 #include <vector>
@@ -10,10 +12,6 @@ namespace {
 // another layout, not another scale.
 bool Matches(int pictureSide, int rootSide, qreal scale) {
     return std::abs(pictureSide - rootSide * scale) < 1.0;
-}
-
-int Mapped(int rootCoordinate, qreal scale) {
-    return int(std::lround(rootCoordinate * scale));
 }
 
 } // namespace
@@ -28,9 +26,7 @@ std::optional<qreal> PortalPictureScale(QSize picture, QSize root) {
 }
 
 QImage CropPortalPicture(const QImage &picture, qreal scale, const QRect &rootRect) {
-    const QRect target(QPoint(Mapped(rootRect.left(), scale), Mapped(rootRect.top(), scale)),
-                       QPoint(Mapped(rootRect.left() + rootRect.width(), scale) - 1,
-                              Mapped(rootRect.top() + rootRect.height(), scale) - 1));
+    const QRect target = ScaledToDevice(rootRect, scale);
     const QRect inside = target.intersected(picture.rect());
     if (inside == target)
         return picture.copy(target).convertToFormat(QImage::Format_RGB32);
@@ -67,8 +63,8 @@ std::optional<QImage> CropMonitorPictures(const QList<MonitorPicture> &monitors,
     if (pieces.size() == 1)
         return CropPortalPicture(pieces[0].monitor->picture, pieces[0].scale,
                                  rootRect.translated(-pieces[0].monitor->place.topLeft()));
-    QImage whole(Mapped(rootRect.width(), largest), Mapped(rootRect.height(), largest),
-                 QImage::Format_RGB32);
+    QImage whole(ScaledToDevice(rootRect.width(), largest),
+                 ScaledToDevice(rootRect.height(), largest), QImage::Format_RGB32);
     whole.fill(Qt::white);
     QPainter painter(&whole);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -78,9 +74,7 @@ std::optional<QImage> CropMonitorPictures(const QList<MonitorPicture> &monitors,
         const QImage cut = CropPortalPicture(piece.monitor->picture, piece.scale,
                                              part.translated(-place.topLeft()));
         const QPoint from = part.topLeft() - rootRect.topLeft();
-        const QRect target(QPoint(Mapped(from.x(), largest), Mapped(from.y(), largest)),
-                           QPoint(Mapped(from.x() + part.width(), largest) - 1,
-                                  Mapped(from.y() + part.height(), largest) - 1));
+        const QRect target = ScaledToDevice(QRect(from, part.size()), largest);
         painter.drawImage(target, cut);
     }
     return whole;
@@ -100,10 +94,10 @@ QImage CropPortalPictureAt(const QImage &picture, qreal pictureScale, const QRec
     const QImage cut = CropPortalPicture(picture, pictureScale, rootRect);
     if (captureScale >= pictureScale)
         return cut;
-    const QSize size(Mapped(rootRect.left() + rootRect.width(), captureScale) -
-                         Mapped(rootRect.left(), captureScale),
-                     Mapped(rootRect.top() + rootRect.height(), captureScale) -
-                         Mapped(rootRect.top(), captureScale));
+    const QSize size(ScaledToDevice(rootRect.left() + rootRect.width(), captureScale) -
+                         ScaledToDevice(rootRect.left(), captureScale),
+                     ScaledToDevice(rootRect.top() + rootRect.height(), captureScale) -
+                         ScaledToDevice(rootRect.top(), captureScale));
     QImage smaller(size, QImage::Format_RGB32);
     if (smaller.isNull() || cut.isNull())
         return smaller;
