@@ -38,6 +38,12 @@ QMargins BorrowedFrameMargins(const QWidget &window) {
     return {};
 }
 
+// The window's frame where the window system has told it, else the best estimate.
+QMargins KnownOrBorrowedFrameMargins(const QWidget &window) {
+    const QMargins known = FrameMarginsOf(window);
+    return known.isNull() ? BorrowedFrameMargins(window) : known;
+}
+
 // Where the window belongs now: the top-left of its frame and of its inside.
 struct Placement {
     QPoint outer;
@@ -50,7 +56,7 @@ Placement PlacementOverMainForm(QWidget &window, const QWidget &mainForm) {
     // Some window systems tell the frame as soon as the native window exists.
     window.winId();
     const bool framed = !FrameMarginsOf(window).isNull();
-    const QMargins margins = framed ? FrameMarginsOf(window) : BorrowedFrameMargins(window);
+    const QMargins margins = KnownOrBorrowedFrameMargins(window);
     const QSize own = window.size().grownBy(margins);
     int left = frame.left() + (frame.width() - own.width()) / 2;
     int top = frame.top() + (frame.height() - own.height()) / 2;
@@ -137,9 +143,6 @@ std::optional<QRect> PlaceClearOf(QSize own, QSize smallest, const QRect &avoid,
                                   const QPoint &wanted) {
     if (!QRect(wanted, own).intersects(avoid))
         return QRect(wanted, own);
-    const auto clamped = [](int value, int low, int high) {
-        return std::max(low, std::min(value, high));
-    };
     // The room left of, right of, above and below avoid, within the work area.
     const std::array<QRect, 4> sides{
         QRect(work.topLeft(), QPoint(avoid.left() - 1, work.bottom())),
@@ -156,8 +159,8 @@ std::optional<QRect> PlaceClearOf(QSize own, QSize smallest, const QRect &avoid,
         if (side.isEmpty() || size.width() < smallest.width() || size.height() < smallest.height())
             continue;
         const QRect placed(
-            QPoint(clamped(wanted.x(), side.left(), side.right() + 1 - size.width()),
-                   clamped(wanted.y(), side.top(), side.bottom() + 1 - size.height())),
+            QPoint(std::clamp(wanted.x(), side.left(), side.right() + 1 - size.width()),
+                   std::clamp(wanted.y(), side.top(), side.bottom() + 1 - size.height())),
             size);
         if (!best || rank(placed) < rank(*best))
             best = placed;
@@ -170,8 +173,7 @@ void MoveClearOfMainForm(QWidget &window, bool mayShrink) {
     if (!mainForm || mainForm == &window || !mainForm->isVisible() || mainForm->isMinimized() ||
         !mainForm->screen())
         return;
-    const QMargins margins =
-        FrameMarginsOf(window).isNull() ? BorrowedFrameMargins(window) : FrameMarginsOf(window);
+    const QMargins margins = KnownOrBorrowedFrameMargins(window);
     const QRect outer = window.geometry().marginsAdded(margins);
     const QSize smallest =
         mayShrink ? window.minimumSizeHint().expandedTo(window.minimumSize()).grownBy(margins)
