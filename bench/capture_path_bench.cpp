@@ -18,6 +18,7 @@
 #include "capture/JpegWriter.h"
 #include "capture/PngWriter.h"
 #include "capture/Similarity.h"
+#include "core/UniqueFd.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbReply.h"
@@ -35,6 +36,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -101,21 +103,34 @@ private:
     QTemporaryDir dir_;
 };
 
-// SaveImageAs without its fdatasync: a temporary file in the same folder, then renamed over the
+// SaveImageAs without its fdatasync, by the same steps: an unnamed file in the target folder,
+// written through an unbuffered QFile, linked in under a temporary name and renamed over the
 // name. Only here, to tell how much of a write is waiting for the disk.
 void SaveImageAsUnsynced(const QImage &picture, int format, const QString &path) {
-    const QString temporary = path + QStringLiteral(".part");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    const QFileInfo target(path);
+    const UniqueFd file(::open(QFile::encodeName(target.absolutePath()).constData(),
+                               O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (!file)
         return;
-    if (format == PngFormat)
-        WritePng(picture, file);
-    else if (format == BmpFormat)
-        WriteBmp(picture, file);
-    else
-        WriteJpeg(picture, file);
-    file.close();
-    std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData());
+    {
+        QFile device;
+        if (!device.open(file.get(), QIODevice::WriteOnly | QIODevice::Unbuffered,
+                         QFileDevice::DontCloseHandle))
+            return;
+        if (format == PngFormat)
+            WritePng(picture, device);
+        else if (format == BmpFormat)
+            WriteBmp(picture, device);
+        else
+            WriteJpeg(picture, device);
+    }
+    const QByteArray name = QFile::encodeName(target.absoluteFilePath());
+    const QByteArray temporary = name + ".part";
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
+    ::unlink(temporary.constData());
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) ==
+        0)
+        std::rename(temporary.constData(), name.constData());
 }
 
 QSize RootSize() {
