@@ -13,6 +13,7 @@
 //   source scripts/xsession.sh; start_x_session
 //   display -window root picture.png; build/bench/capture_path_bench; stop_x_session
 // TESSORA_BENCH_FOLDER names the folder the files go to (default: a temporary folder).
+#include "bench/Timing.h"
 #include "capture/BmpWriter.h"
 #include "capture/ImageFile.h"
 #include "capture/JpegWriter.h"
@@ -52,13 +53,7 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 class Samples {
 public:
     void Add(double seconds) { seconds_.push_back(seconds); }
-    double MedianMs() const {
-        if (seconds_.empty())
-            return 0;
-        std::vector<double> sorted = seconds_;
-        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-        return sorted[sorted.size() / 2] * 1e3;
-    }
+    double MedianMs() const { return ::MedianMs(seconds_); }
     double Last() const { return seconds_.empty() ? 0 : seconds_.back(); }
     double TotalSeconds() const {
         double total = 0;
@@ -148,13 +143,6 @@ QRect AreaRect(bool wholeScreen) {
 struct CaptureTimes {
     Samples grab, similarity, write, whole, cpu;
 };
-
-// CPU time of all threads of this process: what a capture costs whatever the machine's load.
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 QImage CaptureOnce(ScreenGrabber &grabber, const QRect &rect, const QImage &previous, int format,
                    const QString &path, CaptureTimes &times, int &similarity) {
