@@ -1,5 +1,7 @@
 // Image writers on a 1920 x 1080 desktop-like picture, each timed against a memcpy of the frame.
 // TESSORA_BENCH_PICTURE=<file> takes that picture instead (e.g. from make_desktop_picture.py).
+// BM_PngAgainstLibpng also times libpng on the same picture; TESSORA_BENCH_OUTPUT=<folder> keeps
+// both of its files there.
 #include "bench/AnchoredBenchmark.h"
 #include "bench/DesktopPicture.h"
 #include "bench/LibpngEncode.h"
