@@ -3,12 +3,15 @@
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <functional>
 
 // Times subject with the anchor run right before it in every iteration, so both see the same
-// machine load; reports the subject's time and its ratio to the anchor. Register with
+// machine load; reports the subject's time and its ratio to the anchor. untimed, when given, runs
+// after both in every iteration (cleaning up what the subject left). Register with
 // ->UseManualTime().
 template <class Subject, class Anchor>
-void RunAnchored(benchmark::State &state, Subject &&subject, Anchor &&anchor) {
+void RunAnchored(benchmark::State &state, Subject &&subject, Anchor &&anchor,
+                 const std::function<void()> &untimed = {}) {
     using Clock = std::chrono::steady_clock;
     double subjectSeconds = 0, anchorSeconds = 0;
     for (auto _ : state) {
@@ -21,6 +24,8 @@ void RunAnchored(benchmark::State &state, Subject &&subject, Anchor &&anchor) {
         state.SetIterationTime(subjectTime);
         subjectSeconds += subjectTime;
         anchorSeconds += std::chrono::duration<double>(middle - start).count();
+        if (untimed)
+            untimed();
     }
     const double iterations = double(state.iterations());
     state.counters["anchor_ms"] = anchorSeconds / iterations * 1e3;

@@ -13,11 +13,13 @@
 //   source scripts/xsession.sh; start_x_session
 //   display -window root picture.png; build/bench/capture_path_bench; stop_x_session
 // TESSORA_BENCH_FOLDER names the folder the files go to (default: a temporary folder).
+#include "bench/Timing.h"
 #include "capture/BmpWriter.h"
 #include "capture/ImageFile.h"
 #include "capture/JpegWriter.h"
 #include "capture/PngWriter.h"
 #include "capture/Similarity.h"
+#include "core/UniqueFd.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbReply.h"
@@ -35,6 +37,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,13 +53,7 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
 class Samples {
 public:
     void Add(double seconds) { seconds_.push_back(seconds); }
-    double MedianMs() const {
-        if (seconds_.empty())
-            return 0;
-        std::vector<double> sorted = seconds_;
-        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-        return sorted[sorted.size() / 2] * 1e3;
-    }
+    double MedianMs() const { return ::MedianMs(seconds_); }
     double Last() const { return seconds_.empty() ? 0 : seconds_.back(); }
     double TotalSeconds() const {
         double total = 0;
@@ -101,21 +98,34 @@ private:
     QTemporaryDir dir_;
 };
 
-// SaveImageAs without its fdatasync: a temporary file in the same folder, then renamed over the
+// SaveImageAs without its fdatasync, by the same steps: an unnamed file in the target folder,
+// written through an unbuffered QFile, linked in under a temporary name and renamed over the
 // name. Only here, to tell how much of a write is waiting for the disk.
 void SaveImageAsUnsynced(const QImage &picture, int format, const QString &path) {
-    const QString temporary = path + QStringLiteral(".part");
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    const QFileInfo target(path);
+    const UniqueFd file(::open(QFile::encodeName(target.absolutePath()).constData(),
+                               O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (!file)
         return;
-    if (format == PngFormat)
-        WritePng(picture, file);
-    else if (format == BmpFormat)
-        WriteBmp(picture, file);
-    else
-        WriteJpeg(picture, file);
-    file.close();
-    std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData());
+    {
+        QFile device;
+        if (!device.open(file.get(), QIODevice::WriteOnly | QIODevice::Unbuffered,
+                         QFileDevice::DontCloseHandle))
+            return;
+        if (format == PngFormat)
+            WritePng(picture, device);
+        else if (format == BmpFormat)
+            WriteBmp(picture, device);
+        else
+            WriteJpeg(picture, device);
+    }
+    const QByteArray name = QFile::encodeName(target.absoluteFilePath());
+    const QByteArray temporary = name + ".part";
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.get());
+    ::unlink(temporary.constData());
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) ==
+        0)
+        std::rename(temporary.constData(), name.constData());
 }
 
 QSize RootSize() {
@@ -133,13 +143,6 @@ QRect AreaRect(bool wholeScreen) {
 struct CaptureTimes {
     Samples grab, similarity, write, whole, cpu;
 };
-
-// CPU time of all threads of this process: what a capture costs whatever the machine's load.
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 QImage CaptureOnce(ScreenGrabber &grabber, const QRect &rect, const QImage &previous, int format,
                    const QString &path, CaptureTimes &times, int &similarity) {
