@@ -45,13 +45,6 @@ ClipboardRead ReadNow() {
 
 class QtClipboardReader final : public ClipboardReader {
 public:
-    QtClipboardReader() {
-        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &context_, [this] {
-            if (changed_)
-                changed_();
-        });
-    }
-
     void ReadImage(Done done) override {
         // Answered from the event loop, as the reader promises, and in order.
         pending_.push_back(std::move(done));
@@ -60,7 +53,19 @@ public:
 
     void CancelReads() override { pending_.clear(); }
 
-    void WatchChanges(std::function<void()> changed) override { changed_ = std::move(changed); }
+    void WatchChanges(std::function<void()> changed) override {
+        changed_ = std::move(changed);
+        // Connected here, not when made: the services are made before the application, and
+        // the toolkit's clipboard exists only with it.
+        if (!connected_ && changed_) {
+            QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, &context_,
+                             [this] {
+                                 if (changed_)
+                                     changed_();
+                             });
+            connected_ = true;
+        }
+    }
 
 private:
     void AnswerOne() {
@@ -74,6 +79,7 @@ private:
     QObject context_; // ends the connections and timers with the reader
     std::deque<Done> pending_;
     std::function<void()> changed_;
+    bool connected_ = false;
 };
 
 } // namespace

@@ -52,7 +52,11 @@ UINT ModifiersOf(Qt::KeyboardModifiers modifiers) {
 
 class WinGlobalHotkeys final : public GlobalHotkeys, public QAbstractNativeEventFilter {
 public:
-    WinGlobalHotkeys() { QAbstractEventDispatcher::instance()->installNativeEventFilter(this); }
+    WinGlobalHotkeys() {
+        // WM_HOTKEY comes to the GUI thread's queue, which the application's loop reads.
+        if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->installNativeEventFilter(this);
+    }
     ~WinGlobalHotkeys() override {
         Unregister();
         if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())

@@ -1,6 +1,7 @@
 """Drives tessora.exe under Wine on the X server named by $DISPLAY (scripts/windows-e2e): the frame
-appears, its single-capture button saves the screen beneath the frame pixel for pixel, and the
-settings file appears beside the program at exit. Run by scripts/windows-e2e, which builds the
+appears, its single-capture button saves the screen beneath the frame pixel for pixel, a picture
+put on the clipboard while the clipboard switch is on is saved as it was, and the settings file
+appears beside the program at exit. Run by scripts/windows-e2e, which builds the
 program, starts Xvfb + openbox and a Wine prefix, and passes:
 
     wine_frame_e2e.py WINE DEPLOY_FOLDER OUT_FOLDER
@@ -19,7 +20,7 @@ from harness import (CAPTURE_SIZE, FRAME_INSET, STRIP_HEIGHT, TOOLBAR_LEFT, TOOL
                      BUTTON_HALF_WIDTH, click, geometry, run, screenshot, set_root_pixels, wait_for,
                      windows_named)
 
-SINGLE_CAPTURE, EXIT = 1, 13
+SINGLE_CAPTURE, CLIPBOARD_SWITCH, EXIT = 1, 8, 13
 
 
 def coordinate_picture(width, height):
@@ -107,6 +108,28 @@ def main():
             differing = sum(1 for a, b in zip(picture.getdata(), expected.getdata()) if a != b)
             assert differing == 0, f"{differing} pixels differ from the screen beneath the frame"
             print("the picture equals the screen beneath the frame")
+
+            # A picture another program puts on the clipboard: X's image/png reaches the Windows
+            # clipboard through Wine, and the switch saves it as it was.
+            press(CLIPBOARD_SWITCH)
+            time.sleep(0.3)  # the press first, then the offer
+            offered = pattern.crop((333, 222, 333 + 97, 222 + 61))
+            offered_path = os.path.join(out, "offered.png")
+            offered.save(offered_path)
+            owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i",
+                                      offered_path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                clips = os.path.join(work, "ClipBrdImg")
+                clip = wait_for(lambda: pictures_in(clips), timeout=30, what="the clipboard's picture saved")
+                wait_for(lambda: os.path.getsize(clip[0]) > 0, what="the clipboard picture's content")
+                time.sleep(0.5)
+                got = Image.open(clip[0]).convert("RGB")
+                assert got.size == offered.size, (got.size, offered.size)
+                assert list(got.getdata()) == list(offered.getdata()), "the clipboard's picture changed"
+                print(f"saved {os.path.relpath(clip[0], out)}: the clipboard's picture as offered")
+            finally:
+                owner.kill()
+                owner.wait()
 
             press(EXIT)
             status = program.wait(timeout=60)
