@@ -1,7 +1,7 @@
 """Drives tessora.exe under Wine on the X server named by $DISPLAY (scripts/windows-e2e): the frame
 appears, its single-capture button saves the screen beneath the frame pixel for pixel, a picture
-put on the clipboard while the clipboard switch is on is saved as it was, and the settings file
-appears beside the program at exit. Run by scripts/windows-e2e, which builds the
+put on the clipboard while the clipboard switch is on is saved as it was, the settings file
+appears beside the program at exit, and a global hotkey set there saves a picture. Run by scripts/windows-e2e, which builds the
 program, starts Xvfb + openbox and a Wine prefix, and passes:
 
     wine_frame_e2e.py WINE DEPLOY_FOLDER OUT_FOLDER
@@ -56,6 +56,45 @@ def pictures_in(folder):
     return found
 
 
+class Running:
+    """The program started under Wine, its frame shown and the box at start dismissed."""
+
+    def __init__(self, wine, exe, work, log, screenshot_to=None):
+        started = time.monotonic()
+        self.process = subprocess.Popen([wine, windows_path(exe)], cwd=work, stdout=log, stderr=subprocess.STDOUT)
+        try:
+            frame = wait_for(find_frame, timeout=120, what="the frame window")
+            print(f"frame after {time.monotonic() - started:.1f} s")
+            # The command line is not built on Windows yet: the program says so in a box at start.
+            box = wait_for(lambda: [w for w in windows_named("Tessora") if w != frame], timeout=30,
+                           what="the box saying the command line is unavailable")[0]
+            time.sleep(1.0)  # the first paint
+            if screenshot_to:
+                screenshot().save(screenshot_to)
+            run("xdotool", "windowactivate", "--sync", str(box), "key", "Return")
+            wait_for(lambda: box not in windows_named("Tessora"), what="the box to close")
+        except BaseException:
+            self.kill()
+            raise
+        x, y, width, height = geometry(frame)
+        self.client = (x + FRAME_INSET, y + FRAME_INSET)
+        self.toolbar_left = self.client[0] + (width - 2 * FRAME_INSET - TOOLBAR_WIDTH) // 2
+        self.strip_centre_y = y + height - FRAME_INSET - STRIP_HEIGHT // 2
+
+    def press(self, number):
+        click(self.toolbar_left + TOOLBAR_LEFT[number] + BUTTON_HALF_WIDTH, self.strip_centre_y)
+
+    def exit(self):
+        self.press(EXIT)
+        status = self.process.wait(timeout=60)
+        assert status == 0, f"exit status {status}"
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
 def main():
     wine, deploy, out = sys.argv[1:4]
     # A folder with a Japanese name: the program, its settings file and its pictures live there.
@@ -75,24 +114,10 @@ def main():
 
     started = time.monotonic()
     with open(os.path.join(out, "program.log"), "w") as log:
-        program = subprocess.Popen([wine, windows_path(exe)], cwd=work, stdout=log, stderr=subprocess.STDOUT)
+        program = Running(wine, exe, work, log, os.path.join(out, "frame.png"))
         try:
-            frame = wait_for(find_frame, timeout=120, what="the frame window")
-            print(f"frame after {time.monotonic() - started:.1f} s")
-            # The command line is not built on Windows yet: the program says so in a box at start.
-            box = wait_for(lambda: [w for w in windows_named("Tessora") if w != frame], timeout=30,
-                           what="the box saying the command line is unavailable")[0]
-            time.sleep(1.0)  # the first paint
-            screenshot().save(os.path.join(out, "frame.png"))
-            run("xdotool", "windowactivate", "--sync", str(box), "key", "Return")
-            wait_for(lambda: box not in windows_named("Tessora"), what="the box to close")
-            x, y, width, height = geometry(frame)
-            client = (x + FRAME_INSET, y + FRAME_INSET)
-            toolbar_left = client[0] + (width - 2 * FRAME_INSET - TOOLBAR_WIDTH) // 2
-            strip_centre_y = y + height - FRAME_INSET - STRIP_HEIGHT // 2
-
-            def press(number):
-                click(toolbar_left + TOOLBAR_LEFT[number] + BUTTON_HALF_WIDTH, strip_centre_y)
+            client = program.client
+            press = program.press
 
             press(SINGLE_CAPTURE)
             saved = wait_for(lambda: pictures_in(work), timeout=30, what="a saved picture")
@@ -131,12 +156,9 @@ def main():
                 owner.kill()
                 owner.wait()
 
-            press(EXIT)
-            status = program.wait(timeout=60)
-            assert status == 0, f"exit status {status}"
+            program.exit()
         finally:
-            if program.poll() is None:
-                program.kill()
+            program.kill()
     ini = os.path.join(program_folder, "tessora.ini")
     wait_for(lambda: os.path.exists(ini), timeout=10, what="the settings file beside the program")
     with open(ini, encoding="utf-8") as f:
@@ -146,7 +168,28 @@ def main():
     assert len(keys) == 13, keys
     values = dict(line.split("=", 1) for line in lines[1:] if "=" in line)
     assert values["SaveDir_SnglCapture"] == windows_path(os.path.join(work, "SingleImg")) + "\\", values
-    print(f"settings file with {len(keys)} keys beside the program; whole run {time.monotonic() - started:.1f} s")
+    print(f"settings file with {len(keys)} keys beside the program")
+
+    # A global hotkey, kept in a section of its own, saves while another window has the focus.
+    with open(ini, "a", encoding="utf-8") as f:
+        f.write("[Hotkeys]\nSingleCapture=Ctrl+Shift+F9\n")
+    before = len(pictures_in(work))
+    with open(os.path.join(out, "program-hotkeys.log"), "w") as log:
+        program = Running(wine, exe, work, log)
+        try:
+            def pressed_and_saved():  # the key is taken a moment after the frame shows
+                run("xdotool", "key", "ctrl+shift+F9")
+                try:
+                    return wait_for(lambda: len(pictures_in(work)) > before, timeout=1, what="a picture")
+                except AssertionError:
+                    return False
+
+            wait_for(pressed_and_saved, timeout=30, what="a picture after the hotkey")
+            print("the hotkey saved a picture")
+            program.exit()
+        finally:
+            program.kill()
+    print(f"whole run {time.monotonic() - started:.1f} s")
     print("wine_frame_e2e: passed")
 
 
