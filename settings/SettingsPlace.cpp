@@ -8,7 +8,6 @@
 
 namespace {
 
-const QString kFolderName = QStringLiteral("tessora");
 const QString kFileName = QStringLiteral("tessora.ini");
 const QString kPicturesSubfolder = QStringLiteral("Tessora");
 
@@ -41,7 +40,8 @@ SettingsPlace ChooseSettingsPlace(const QString &executablePath, const UserFolde
         if (QFileInfo(beside).isFile() || (folderInfo.isDir() && folderInfo.isWritable()))
             return SettingsPlace{beside, QString()};
     }
-    const QString settingsFile = QDir(user.configHome).filePath(kFolderName + u'/' + kFileName);
+    const QString settingsFile =
+        QDir(user.configHome).filePath(user.configFolderName + u'/' + kFileName);
     const QString captureRoot = AddTrailingBackslash(
         QDir::toNativeSeparators(QDir(user.picturesFolder).filePath(kPicturesSubfolder)));
     return SettingsPlace{QDir::toNativeSeparators(settingsFile), captureRoot};

@@ -10,6 +10,7 @@ UserFolders CurrentUserFolders() {
     user.configHome = QDir::isAbsolutePath(appData)
                           ? QDir::fromNativeSeparators(appData)
                           : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    user.configFolderName = QStringLiteral("Tessora");
     user.picturesFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (user.picturesFolder.isEmpty())
         user.picturesFolder = QDir::homePath();
