@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that build or run Tessora's Windows programs (windows-check,
 # build-windows, windows-e2e): the toolchain's folder, the build machine's tools a cross build
 # runs, a program's folder as Windows programs carry it, and Wine on a private X session.
@@ -18,6 +19,7 @@ windows_toolchain_or_skip() {
 build_host_tools() {
     cmake -G Ninja -S "$root/packaging/host-tools" -B "$1" -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build "$1" --parallel "${TESSORA_MINGW_JOBS:-2}" >/dev/null
+    # shellcheck disable=SC2034 # read by the caller
     render_icon=$1/render_icon
 }
 
