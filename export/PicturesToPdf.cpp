@@ -19,7 +19,6 @@
 #include <deque>
 #include <filesystem>
 #include <future>
-#include <sys/stat.h>
 #include <system_error>
 
 namespace {
@@ -86,8 +85,9 @@ PdfPicture ReadPicture(const QString &path) {
 }
 
 bool EntryExists(const QString &path) {
-    struct stat info {};
-    return ::lstat(EncodeFileName(path).constData(), &info) == 0;
+    // The entry itself: a link counts even where it leads nowhere.
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(ToFileSystemPath(path), error));
 }
 
 } // namespace
@@ -131,13 +131,13 @@ QStringList PictureFilesInFolder(const QString &folder) {
     namespace fs = std::filesystem;
     const QString listed = folder.isEmpty() ? QStringLiteral(".") : folder;
     std::error_code error;
-    fs::directory_iterator entries(fs::path(EncodeFileName(listed).toStdString()), error);
+    fs::directory_iterator entries(ToFileSystemPath(listed), error);
     if (error)
         throw EPlatformError(UserTexts::FolderUnreadable(FullNativePath(listed),
                                                          QString::fromLocal8Bit(error.message())));
     QStringList names;
     for (const fs::directory_entry &entry : entries) {
-        const QString name = DecodeFileName(QByteArray::fromStdString(entry.path().filename()));
+        const QString name = FromFileSystemPath(entry.path().filename());
         std::error_code typeError;
         if (IsPictureName(name) && entry.is_regular_file(typeError))
             names.append(name);

@@ -1,13 +1,9 @@
 #include "settings/OverwriteInPlace.h"
 
-#include "core/UniqueFd.h"
-#include "platform/qt/FileNameCodec.h"
+#include "platform/ExistingFileOpen.h"
 
 #include <QFile>
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -19,12 +15,8 @@ bool WriteAt(QFile &file, qint64 offset, const char *data, qint64 size) {
 
 bool OverwriteInPlace(const QString &path, const QByteArray &bytes) {
     // Only the regular file at path itself: never through a link, never a FIFO or a device.
-    const UniqueFd fd(::open(EncodeFileName(path).constData(),
-                             O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const UniqueFd fd = OpenExistingRegularFile(path);
     if (!fd)
-        return false;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     // Read-write does not truncate; unbuffered, so that every failing write shows at once. The
     // descriptor stays ours, closed after the file is done with it.

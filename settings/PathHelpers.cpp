@@ -5,15 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
-
-// The bytes the file system knows the path by, also for names that are not valid UTF-8.
-std::filesystem::path ToFileSystemPath(const QString &path) {
-    return std::filesystem::path(EncodeFileName(path).toStdString());
-}
-
-} // namespace
-
 bool DirectoryExists(const QString &path) {
     if (path.isEmpty())
         return false;
@@ -38,7 +29,7 @@ QString WorkingFolder() {
     // than the root that an empty text with a separator added would name.
     if (error || current.empty())
         return {};
-    return AddTrailingBackslash(DecodeFileName(QByteArray::fromStdString(current.native())));
+    return AddTrailingBackslash(FromFileSystemPath(current));
 }
 
 QString DatedFolder(const QString &folder, const QString &dateName) {

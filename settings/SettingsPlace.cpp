@@ -5,11 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
-const QString kFolderName = QStringLiteral("tessora");
 const QString kFileName = QStringLiteral("tessora.ini");
 const QString kPicturesSubfolder = QStringLiteral("Tessora");
 
@@ -34,25 +32,6 @@ bool IsSystemFolder(const QString &folder, const QStringList &systemFolders) {
 
 } // namespace
 
-UserFolders CurrentUserFolders() {
-    UserFolders user;
-    // A relative XDG_CONFIG_HOME is invalid and is ignored.
-    const QString xdgConfig = qEnvironmentVariable("XDG_CONFIG_HOME");
-    user.configHome =
-        QDir::isAbsolutePath(xdgConfig) ? xdgConfig : QDir::homePath() + QStringLiteral("/.config");
-    user.picturesFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (user.picturesFolder.isEmpty())
-        user.picturesFolder = QDir::homePath();
-    user.systemFolders = {QStringLiteral("/usr"),
-                          QStringLiteral("/bin"),
-                          QStringLiteral("/sbin"),
-                          QStringLiteral("/lib"),
-                          QStringLiteral("/etc"),
-                          QStringLiteral("/opt"),
-                          QStringLiteral(TESSORA_INSTALL_BINDIR)};
-    return user;
-}
-
 SettingsPlace ChooseSettingsPlace(const QString &executablePath, const UserFolders &user) {
     const QString beside = SettingsFileFor(executablePath);
     const QString folder = QFileInfo(executablePath).absolutePath();
@@ -61,7 +40,8 @@ SettingsPlace ChooseSettingsPlace(const QString &executablePath, const UserFolde
         if (QFileInfo(beside).isFile() || (folderInfo.isDir() && folderInfo.isWritable()))
             return SettingsPlace{beside, QString()};
     }
-    const QString settingsFile = QDir(user.configHome).filePath(kFolderName + u'/' + kFileName);
+    const QString settingsFile =
+        QDir(user.configHome).filePath(user.configFolderName + u'/' + kFileName);
     const QString captureRoot = AddTrailingBackslash(
         QDir::toNativeSeparators(QDir(user.picturesFolder).filePath(kPicturesSubfolder)));
     return SettingsPlace{QDir::toNativeSeparators(settingsFile), captureRoot};

@@ -14,7 +14,9 @@ struct SettingsPlace {
 
 // The user's folders the decision falls back on.
 struct UserFolders {
-    QString configHome;     // $XDG_CONFIG_HOME, else ~/.config
+    QString configHome; // $XDG_CONFIG_HOME, else ~/.config; %APPDATA% on Windows
+    // The program's folder in it, named as the platform's programs name theirs.
+    QString configFolderName = QStringLiteral("tessora");
     QString picturesFolder; // the user's pictures folder
     // Folders shared by every user of the machine: never home to one user's settings, even for a
     // user (root) who may write there.

@@ -1,6 +1,5 @@
 #include "control/plain/CommandClient.h"
 
-#include "control/plain/ArgumentParser.h"
 #include "control/plain/CommandLineTexts.h"
 #include "control/plain/ControlProtocol.h"
 #include "control/plain/ControlSocketPlace.h"
@@ -123,11 +122,4 @@ int SendCommand(Command command, std::string_view display) {
     return Fail(ExitCode::NotRunning,
                 shown.empty() ? std::string(CommandLineTexts::kProgramNotRunningNoDisplay)
                               : CommandLineTexts::ProgramNotRunning(shown));
-}
-
-std::optional<int> SendCommandIfAsked(int argc, char **argv) {
-    const ParsedArguments parsed = ParseArguments(ArgumentsOf(argc, argv));
-    if (parsed.action != ParsedArguments::Action::SendCommand)
-        return std::nullopt;
-    return SendCommand(parsed.command, parsed.display);
 }

@@ -29,6 +29,8 @@ constexpr std::string_view kControlFolderNotPrivate =
     "tessora: %1 が自分専用のフォルダではない (所有者か権限が違う) ため、"
     "操作の受け付けに使えません。";
 constexpr std::string_view kControlFolderUnusable = "tessora: %1 を操作の受け付けに使えません: %2";
+constexpr std::string_view kCommandLineNotOnWindows =
+    "tessora: Windows 版ではまだコマンドラインから操作できません。";
 constexpr std::string_view kControlPathTooLong = "tessora: %1 はソケットの名前として長すぎます。";
 constexpr std::string_view kProgramLibraryMissing =
     "tessora: プログラム本体 (%1) を読み込めません。tessora と同じフォルダか、インストール先の"

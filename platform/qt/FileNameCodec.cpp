@@ -79,3 +79,29 @@ QByteArray EncodeFileName(const QString &name) {
     bytes += QStringView(name).mid(runStart).toUtf8();
     return bytes;
 }
+
+namespace {
+
+// Chosen by the standard library's own type of native path: no test of the platform needed.
+[[maybe_unused]] std::filesystem::path NativePath(const QString &path, const std::string *) {
+    return std::filesystem::path(EncodeFileName(path).toStdString());
+}
+[[maybe_unused]] std::filesystem::path NativePath(const QString &path, const std::wstring *) {
+    return std::filesystem::path(path.toStdWString());
+}
+[[maybe_unused]] QString FromNative(const std::string &native) {
+    return DecodeFileName(QByteArray::fromStdString(native));
+}
+[[maybe_unused]] QString FromNative(const std::wstring &native) {
+    return QString::fromStdWString(native);
+}
+
+} // namespace
+
+std::filesystem::path ToFileSystemPath(const QString &path) {
+    return NativePath(path, static_cast<const std::filesystem::path::string_type *>(nullptr));
+}
+
+QString FromFileSystemPath(const std::filesystem::path &path) {
+    return FromNative(path.native());
+}

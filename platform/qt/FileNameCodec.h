@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <filesystem>
 
 // File names are bytes on Linux and need not be valid UTF-8 (a folder made under another locale,
 // a name copied from an old disk). Qt decodes such bytes to U+FFFD, which names no file; these two
@@ -11,3 +12,9 @@
 // the same bytes, through the settings file too.
 QString DecodeFileName(const QByteArray &bytes);
 QByteArray EncodeFileName(const QString &name);
+
+// A path for the standard library's file functions and back: the bytes above where the system
+// names files in bytes, the text itself where it names them in UTF-16 (Windows), so that every
+// name reaches the file system as the user sees it.
+std::filesystem::path ToFileSystemPath(const QString &path);
+QString FromFileSystemPath(const std::filesystem::path &path);

@@ -3,32 +3,15 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
-#include <QSvgRenderer>
-
-namespace {
-
-QPixmap RenderSvg(const QString &fileName, int side) {
-    QSvgRenderer renderer(fileName);
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-    }
-    return pixmap;
-}
-
-} // namespace
 
 CheckWindow::CheckWindow(QWidget *parent)
-    : QWidget(parent), text_(new QLabel(QStringLiteral("日本語の表示を確かめます"), this)) {
+    : QWidget(parent), text_(new QLabel(QStringLiteral("日本語の表示を確かめます"), this)),
+      icon_(QStringLiteral(":/icon.png")) {
     setWindowTitle(QStringLiteral("Tessora toolchain check"));
-    const QPixmap icon = RenderSvg(QStringLiteral(":/icon.svg"), 64);
-    setWindowIcon(QIcon(icon));
+    setWindowIcon(QIcon(icon_));
     auto *iconLabel = new QLabel(this);
-    iconLabel->setPixmap(icon);
+    iconLabel->setPixmap(icon_);
     QFont font = text_->font();
     font.setPointSize(20);
     text_->setFont(font);
@@ -43,4 +26,8 @@ QString CheckWindow::Text() const {
 
 QFont CheckWindow::TextFont() const {
     return text_->font();
+}
+
+QSize CheckWindow::IconSize() const {
+    return icon_.size();
 }

@@ -42,6 +42,9 @@ QByteArray Report(const CheckWindow &window, const QImage &capture) {
         QStringLiteral("qt: ") + QString::fromLatin1(qVersion()),
         QStringLiteral("formats: ") + formats.join(QLatin1Char(' ')),
         QStringLiteral("jpeg: ") + JpegRoundTrip(capture),
+        QStringLiteral("icon: %1x%2")
+            .arg(window.IconSize().width())
+            .arg(window.IconSize().height()),
         QStringLiteral("text-fonts: ") + coverage.families.join(QStringLiteral(", ")),
         QStringLiteral("missing-glyphs: %1").arg(coverage.missingGlyphs),
         QStringLiteral("window: %1 %2 %3 %4")
