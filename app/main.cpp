@@ -9,10 +9,10 @@
 #include "core/Logging.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
-#include "forms/Unit1.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/VersionDialog.h"
+#include "frame/CompactToolbar.h"
+#include "frame/FrameWindow.h"
 #include "frontend/ProgramEntry.h"
 #include "platform/DisplayCheck.h"
 #include "platform/PlatformServices.h"
@@ -79,8 +79,13 @@ int TessoraMain(int argc, char *argv[]) {
         QApplication::setApplicationVersion(kAppVersion);
         QGuiApplication::setDesktopFileName(kDesktopId);
         Application->CreateForm(Form1, services);
-        Application->CreateForm(Form2, Form1, services.folderBrowser);
-        Application->CreateForm(Form3, Form1);
+        VersionDialog *versionDialog = nullptr;
+        SettingsDialog *settingsDialog = nullptr;
+        Application->CreateForm(versionDialog, Form1);
+        Application->CreateForm(settingsDialog, Form1, services.folderBrowser, services.messages,
+                                *versionDialog, *Form1,
+                                [](const FrameSettings &edited) { Form1->ApplySettings(edited); });
+        Form1->ShowsSettingsIn(*settingsDialog);
         Application->CreateForm(Form4, Form1);
         NoticeWaylandSessionOnceRunning(platform.Messages());
         // Outlives the windows: a --quit is answered once the settings are written.
@@ -93,8 +98,9 @@ int TessoraMain(int argc, char *argv[]) {
             [&platform](const QString &text) { platform.Messages().ShowMessage(text); });
         {
             // Hotkeys, tray icon and notifications; they reach the frame, so they go first.
-            DesktopControl desktopControl(*Form1, place.settingsFile, platform.Messages(),
-                                          platform.CreateHotkeys(), platform.CreateNotifications());
+            DesktopControl desktopControl(*Form1, versionDialog, place.settingsFile,
+                                          platform.Messages(), platform.CreateHotkeys(),
+                                          platform.CreateNotifications());
             // A second copy gets the keys, as it gets the command line, when the first ends.
             desktopControl.SetAnotherCopyRuns(controlChannel.AnotherCopyListens());
             QObject::connect(&controlChannel, &ControlChannel::TookOver, &desktopControl,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/Command.h"
+#include "frame/Command.h"
 
 #include <QByteArray>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "support/FormFixture.h"
+#include "support/FrameFixture.h"
 
 #include "core/PlatformError.h"
-#include "forms/BeneathStripGrab.h"
+#include "frame/BeneathStripGrab.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -35,7 +35,7 @@ class CaptureAndSaveTest : public ::testing::Test {
 protected:
     ScopedTempCurrentDir cwd;
     FrameFixture fixture{cwd.File("tessora.ini")};
-    TForm1 &frame = *fixture.frame;
+    FrameWindow &frame = *fixture.frame;
     FakeServices &fakes = fixture.fakes;
     const QString shots = QDir::toNativeSeparators(cwd.File("shots")) + QDir::separator();
 
@@ -63,7 +63,7 @@ TEST_F(CaptureAndSaveTest, WritesTheClientAreaAboveTheStripNamedAfterTheCaptureT
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
               fakes.screen.screen.copy(ExpectedArea(false)));
     EXPECT_EQ(frame.PrevImage, saved.convertToFormat(QImage::Format_RGB32));
-    EXPECT_TRUE(frame.Panel3->isVisible());
+    EXPECT_TRUE(frame.strip->isVisible());
     EXPECT_TRUE(fakes.messages.messages.isEmpty());
 }
 
@@ -71,21 +71,21 @@ TEST_F(CaptureAndSaveTest, IncludingTheStripHidesItForTheGrabAndShowsItAgain) {
     bool stripHiddenDuringGrab = false;
     int syncsBeforeGrab = -1;
     fakes.screen.onGrab = [&] {
-        stripHiddenDuringGrab = !frame.Panel3->isVisible();
+        stripHiddenDuringGrab = !frame.strip->isVisible();
         syncsBeforeGrab = fakes.screen.syncs;
     };
     EXPECT_TRUE(frame.CaptureAndSave(false, true, shots));
     EXPECT_TRUE(stripHiddenDuringGrab);
     EXPECT_EQ(syncsBeforeGrab, 1);
     EXPECT_EQ(fakes.screen.grabs.at(0), ExpectedArea(true));
-    EXPECT_TRUE(frame.Panel3->isVisible());
+    EXPECT_TRUE(frame.strip->isVisible());
 }
 
 // The screen still shows the strip where it was drawn for the first grabs after hiding it, as it
 // does while the window manager and a compositor catch up.
 TEST_F(CaptureAndSaveTest, IncludingTheStripWaitsUntilTheScreenNoLongerShowsIt) {
     const QImage desktop = fakes.screen.screen;
-    const QImage look = DrawnStripLook(*frame.Panel3);
+    const QImage look = DrawnStripLook(*frame.strip);
     const QRect area = ExpectedArea(true);
     QPainter(&fakes.screen.screen)
         .drawImage(QPoint(area.left(), area.top() + area.height() - look.height()), look);
@@ -101,7 +101,7 @@ TEST_F(CaptureAndSaveTest, IncludingTheStripWaitsUntilTheScreenNoLongerShowsIt) 
 }
 
 TEST_F(CaptureAndSaveTest, AStripThatNeverLeavesTheScreenIsAnErrorAndNothingIsSaved) {
-    const QImage look = DrawnStripLook(*frame.Panel3);
+    const QImage look = DrawnStripLook(*frame.strip);
     const QRect area = ExpectedArea(true);
     QPainter(&fakes.screen.screen)
         .drawImage(QPoint(area.left(), area.top() + area.height() - look.height()), look);
@@ -109,7 +109,7 @@ TEST_F(CaptureAndSaveTest, AStripThatNeverLeavesTheScreenIsAnErrorAndNothingIsSa
     EXPECT_THROW(frame.CaptureAndSave(true, true, shots), EPlatformError);
     EXPECT_TRUE(FilesIn(shots).isEmpty());
     EXPECT_EQ(frame.PrevImage.cacheKey(), reference.cacheKey());
-    EXPECT_TRUE(frame.Panel3->isVisible());
+    EXPECT_TRUE(frame.strip->isVisible());
 }
 
 struct SimilarityCase {
@@ -161,7 +161,7 @@ TEST_F(CaptureAndSaveTest, UnusableFolderShowsTheMessageAfterReplacingTheReferen
         EXPECT_EQ(fakes.messages.messages,
                   QStringList{"保存失敗。保存可能なフォルダを指定してください。"});
         EXPECT_FALSE(frame.PrevImage.isNull());
-        EXPECT_TRUE(frame.Panel3->isVisible());
+        EXPECT_TRUE(frame.strip->isVisible());
     }
     EXPECT_FALSE(QFileInfo::exists(cwd.File("no")));
 }
@@ -231,7 +231,7 @@ TEST_F(CaptureAndSaveTest, WriteErrorIsRaisedWithThePathAndTheStripComesBack) {
     ASSERT_TRUE(message.has_value()) << "expected a write error";
     EXPECT_TRUE(message->contains("20250713_142305_045.bmp")) << message->toStdString();
     EXPECT_TRUE(FilesIn(shots).isEmpty());
-    EXPECT_TRUE(frame.Panel3->isVisible());
+    EXPECT_TRUE(frame.strip->isVisible());
 }
 
 TEST_F(CaptureAndSaveTest, UnreadableScreenIsRaisedWritesNothingAndKeepsTheReference) {
@@ -245,7 +245,7 @@ TEST_F(CaptureAndSaveTest, UnreadableScreenIsRaisedWritesNothingAndKeepsTheRefer
         } catch (const EPlatformError &error) {
             EXPECT_EQ(error.Message(), QStringLiteral("画面を読み取れません"));
         }
-        EXPECT_TRUE(frame.Panel3->isVisible());
+        EXPECT_TRUE(frame.strip->isVisible());
     }
     EXPECT_EQ(frame.PrevImage.cacheKey(), reference.cacheKey());
     EXPECT_FALSE(QFileInfo::exists(shots));

@@ -1,6 +1,6 @@
-#include "forms/Unit4.h"
+#include "frame/CompactToolbar.h"
 
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 #include "platform/TornOffToolbar.h"
 #include "platform/controls/BindClick.h"
 #include "platform/controls/ImageList.h"
@@ -9,9 +9,9 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-TForm4 *Form4 = nullptr;
+CompactToolbar *Form4 = nullptr;
 
-TForm4::TForm4(QWidget *owner)
+CompactToolbar::CompactToolbar(QWidget *owner)
     // A small title bar with a close box only: no minimise or maximise box. It stands in for the
     // frame's strip, so it stays on top when the frame does: some window managers (KWin) keep an
     // owned window above its owner but not in its owner's layer, below any activated window.
@@ -20,19 +20,24 @@ TForm4::TForm4(QWidget *owner)
                   (owner ? owner->windowFlags() & Qt::WindowStaysOnTopHint : Qt::WindowFlags())) {
     setupUi(this);
     setWindowIcon(AppIcon());
-    const std::pair<TToolButton *, void (TForm1::*)(QObject *)> commands[] = {
-        {ToolButton1, &TForm1::ToolButton1Click},  {ToolButton2, &TForm1::ToolButton3Click},
-        {ToolButton3, &TForm1::ToolButton5Click},  {ToolButton4, &TForm1::ToolButton6Click},
-        {ToolButton5, &TForm1::ToolButton8Click},  {ToolButton6, &TForm1::ToolButton9Click},
-        {ToolButton7, &TForm1::ToolButton10Click}, {ToolButton8, &TForm1::ToolButton11Click},
-        {ToolButton9, &TForm1::ToolButton12Click}, {ToolButton10, &TForm1::ToolButton13Click},
+    const std::pair<TToolButton *, void (FrameWindow::*)(QObject *)> commands[] = {
+        {singleCaptureButton, &FrameWindow::SingleCaptureClicked},
+        {openSingleFolderButton, &FrameWindow::OpenSingleFolderClicked},
+        {seriesCaptureButton, &FrameWindow::SeriesCaptureClicked},
+        {openSeriesFolderButton, &FrameWindow::OpenSeriesFolderClicked},
+        {clipboardCaptureButton, &FrameWindow::ClipboardCaptureClicked},
+        {openClipboardFolderButton, &FrameWindow::OpenClipboardFolderClicked},
+        {settingsButton, &FrameWindow::SettingsClicked},
+        {minimizeButton, &FrameWindow::MinimizeClicked},
+        {maximizeButton, &FrameWindow::MaximizeClicked},
+        {exitButton, &FrameWindow::ExitClicked},
     };
     // The frame exists before this window is made, and outlives it.
     for (const auto &[button, handler] : commands)
         BindClick(button, Form1, handler);
 }
 
-void TForm4::showEvent(QShowEvent *event) {
+void CompactToolbar::showEvent(QShowEvent *event) {
     // Shown by the program (not restored by the window manager): the window is still unmapped.
     if (!event->spontaneous())
         MarkAsTornOffToolbar(*this);
@@ -44,14 +49,14 @@ void TForm4::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
 }
 
-void TForm4::ShowAgain() {
+void CompactToolbar::ShowAgain() {
     // An iconified window ignores a plain show.
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
 }
 
-void TForm4::changeEvent(QEvent *event) {
+void CompactToolbar::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     // Nothing brings an iconified compact window back (it has no taskbar button), so while the
     // frame is in view and narrow it must not stay iconified, whoever iconified it. Checked once
@@ -65,14 +70,14 @@ void TForm4::changeEvent(QEvent *event) {
         });
 }
 
-void TForm4::resizeEvent(QResizeEvent *event) {
+void CompactToolbar::resizeEvent(QResizeEvent *event) {
     // The panel fills the window; the toolbar spans the panel inside its bevel.
-    Panel1->setGeometry(rect());
-    ToolBar1->setGeometry(1, 1, std::max(0, width() - 2), ToolBar1->height());
+    panel->setGeometry(rect());
+    toolbar->setGeometry(1, 1, std::max(0, width() - 2), toolbar->height());
     QWidget::resizeEvent(event);
 }
 
-void TForm4::closeEvent(QCloseEvent *event) {
+void CompactToolbar::closeEvent(QCloseEvent *event) {
     // Closing only hides it; the frame's next narrow resize shows it again.
     event->ignore();
     hide();

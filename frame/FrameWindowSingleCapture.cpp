@@ -1,16 +1,16 @@
 // Single capture: one picture per press, acknowledged on the button for 200 ms.
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 
 #include "capture/TimeStamp.h"
 #include "core/UserTexts.h"
-#include "forms/Unit4.h"
+#include "frame/CompactToolbar.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
 #include "platform/controls/Timer.h"
 #include "settings/PathHelpers.h"
 
-void TForm1::ToolButton1Click(QObject *) {
+void FrameWindow::SingleCaptureClicked(QObject *) {
     SingleCaptureThen([this](const CaptureResult &result) {
         Handle([this, &result] {
             if (result.error)
@@ -21,7 +21,7 @@ void TForm1::ToolButton1Click(QObject *) {
     });
 }
 
-QString TForm1::SingleCaptureTarget() {
+QString FrameWindow::SingleCaptureTarget() {
     if (!SaveSingleCaptureToSubDir)
         return SaveDir_SnglCapture;
     // Named after the day of each press, so captures after midnight go to the new day.
@@ -30,7 +30,7 @@ QString TForm1::SingleCaptureTarget() {
     return SingleCaptureDir;
 }
 
-bool TForm1::SingleCaptureThen(std::function<void(const CaptureResult &)> done) {
+bool FrameWindow::SingleCaptureThen(std::function<void(const CaptureResult &)> done) {
     const QString target = SingleCaptureTarget();
     return CaptureThen(false, IncldCntrlArea_SnglCapture, target,
                        [this, target, done = std::move(done)](const CaptureResult &result) {
@@ -40,33 +40,33 @@ bool TForm1::SingleCaptureThen(std::function<void(const CaptureResult &)> done) 
                        });
 }
 
-void TForm1::AcknowledgeSingleCapture(const QString &folder) {
-    ToolButton1->setImageIndex(1);
+void FrameWindow::AcknowledgeSingleCapture(const QString &folder) {
+    singleCaptureButton->setImageIndex(1);
     if (Form4)
-        Form4->ToolButton1->setImageIndex(1);
-    Timer2->SetEnabled(true);
+        Form4->singleCaptureButton->setImageIndex(1);
+    AcknowledgeTimer->SetEnabled(true);
     emit SingleCaptureSaved(folder);
 }
 
-void TForm1::ToolButton3Click(QObject *) {
+void FrameWindow::OpenSingleFolderClicked(QObject *) {
     OpenFirstExistingFolder({SingleCaptureDir, SaveDir_SnglCapture});
 }
 
-void TForm1::Timer2Timer(QObject *) {
-    ToolButton1->setImageIndex(0);
+void FrameWindow::EndCaptureAcknowledgement(QObject *) {
+    singleCaptureButton->setImageIndex(0);
     if (Form4)
-        Form4->ToolButton1->setImageIndex(0);
-    Timer2->SetEnabled(false);
+        Form4->singleCaptureButton->setImageIndex(0);
+    AcknowledgeTimer->SetEnabled(false);
 }
 
-QString TForm1::FirstExistingFolder(const QStringList &folders) {
+QString FrameWindow::FirstExistingFolder(const QStringList &folders) {
     for (const QString &folder : folders)
         if (DirectoryExists(folder))
             return folder;
     return {};
 }
 
-void TForm1::OpenFirstExistingFolder(const QStringList &folders) {
+void FrameWindow::OpenFirstExistingFolder(const QStringList &folders) {
     if (const QString folder = FirstExistingFolder(folders); !folder.isEmpty())
         services_.shell.OpenFolder(folder);
     else

@@ -1,10 +1,9 @@
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 
 #include "core/AppTitle.h"
 #include "core/UserTexts.h"
-#include "forms/IgnoreRegionEditor.h"
-#include "forms/Unit2.h"
-#include "forms/Unit4.h"
+#include "frame/CompactToolbar.h"
+#include "frame/IgnoreRegionEditor.h"
 #include "platform/ClipboardReader.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/WindowManager.h"
@@ -19,17 +18,17 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
-TForm1 *Form1 = nullptr;
+FrameWindow *Form1 = nullptr;
 
 namespace {
 const QColor kFullStripColour(240, 240, 240);
 const QColor kCompactStripColour(66, 192, 233);
 } // namespace
 
-TForm1::TForm1(Services &services, QWidget *parent)
+FrameWindow::FrameWindow(Services &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       services_(services), clipboardMessages_(services.messages) {
-    // 1. The window and its controls; Timer1 off, Timer2 on with 200 ms.
+    // 1. The window and its controls; SeriesTimer off, AcknowledgeTimer on with 200 ms.
     // No compositor may paint a shadow of the frame through its see-through inside.
     UseVisualWithAlphaUnderCompositor(*this);
     setupUi(this);
@@ -40,10 +39,10 @@ TForm1::TForm1(Services &services, QWidget *parent)
     // longer be grabbed (and a restore after maximising would bring that pixel back).
     const int frameWidths = 2 * (SizingFrameWidth + InnerBorderWidth);
     setMinimumSize(MinimumClientWidth + frameWidths, MinimumClientHeight + frameWidths);
-    Timer1 = new TTimer(this);
-    Timer1->SetEnabled(false);
-    Timer2 = new TTimer(this);
-    Timer2->SetInterval(200);
+    SeriesTimer = new TTimer(this);
+    SeriesTimer->SetEnabled(false);
+    AcknowledgeTimer = new TTimer(this);
+    AcknowledgeTimer->SetInterval(200);
     // 2.-10. Run-time state and settings.
     SingleCaptureDir.clear();
     SeriesCaptureDir.clear();
@@ -53,12 +52,12 @@ TForm1::TForm1(Services &services, QWidget *parent)
     SeriesCaptureDir.clear();
     SeriesCaptureRunning = false;
     ClipboardCaptureOn = false;
-    Timer1->SetEnabled(false);
+    SeriesTimer->SetEnabled(false);
     // 11. The near-duplicate reference starts empty.
     PrevImage = QImage();
     // 12. The toolbar is centred from the outer width, truncating toward zero.
-    ToolBar1->resize(ToolBarWidth, ToolBar1->height());
-    ToolBar1->move((width() - ToolBar1->width()) / 2, 0);
+    toolbar->resize(ToolBarWidth, toolbar->height());
+    toolbar->move((width() - toolbar->width()) / 2, 0);
 
     stripMenuTimer_ = new QTimer(this);
     stripMenuTimer_->setSingleShot(true);
@@ -70,44 +69,45 @@ TForm1::TForm1(Services &services, QWidget *parent)
 
     ConnectHandlers();
     WatchClipboard();
-    FormCreate();
+    StartCaptureAreaAtClient();
 }
 
-TForm1::~TForm1() {
+FrameWindow::~FrameWindow() {
     StopForShutdown();
     hide();
-    Handle([this] { FormDestroy(); });
+    Handle([this] { SaveSettingsAtExit(); });
 }
 
-void TForm1::ConnectHandlers() {
-    BindClick(ToolButton1, this, &TForm1::ToolButton1Click);
-    BindClick(ToolButton3, this, &TForm1::ToolButton3Click);
-    BindClick(ToolButton5, this, &TForm1::ToolButton5Click);
-    BindClick(ToolButton6, this, &TForm1::ToolButton6Click);
-    BindClick(ToolButton8, this, &TForm1::ToolButton8Click);
-    BindClick(ToolButton9, this, &TForm1::ToolButton9Click);
-    BindClick(ToolButton10, this, &TForm1::ToolButton10Click);
-    BindClick(ToolButton11, this, &TForm1::ToolButton11Click);
-    BindClick(ToolButton12, this, &TForm1::ToolButton12Click);
-    BindClick(ToolButton13, this, &TForm1::ToolButton13Click);
-    connect(Timer1, &TTimer::Timer, this, [this] {
+void FrameWindow::ConnectHandlers() {
+    BindClick(singleCaptureButton, this, &FrameWindow::SingleCaptureClicked);
+    BindClick(openSingleFolderButton, this, &FrameWindow::OpenSingleFolderClicked);
+    BindClick(seriesCaptureButton, this, &FrameWindow::SeriesCaptureClicked);
+    BindClick(openSeriesFolderButton, this, &FrameWindow::OpenSeriesFolderClicked);
+    BindClick(clipboardCaptureButton, this, &FrameWindow::ClipboardCaptureClicked);
+    BindClick(openClipboardFolderButton, this, &FrameWindow::OpenClipboardFolderClicked);
+    BindClick(settingsButton, this, &FrameWindow::SettingsClicked);
+    BindClick(minimizeButton, this, &FrameWindow::MinimizeClicked);
+    BindClick(maximizeButton, this, &FrameWindow::MaximizeClicked);
+    BindClick(exitButton, this, &FrameWindow::ExitClicked);
+    connect(SeriesTimer, &TTimer::Timer, this, [this] {
         if (seriesTickRunning_)
             return;
         seriesTickRunning_ = true;
-        Handle([this] { Timer1Timer(Timer1); });
+        Handle([this] { SeriesTick(SeriesTimer); });
         seriesTickRunning_ = false;
     });
-    connect(Timer2, &TTimer::Timer, this, [this] { Handle([this] { Timer2Timer(Timer2); }); });
-    Panel3->installEventFilter(this);
-    ToolBar1->installEventFilter(this);
+    connect(AcknowledgeTimer, &TTimer::Timer, this,
+            [this] { Handle([this] { EndCaptureAcknowledgement(AcknowledgeTimer); }); });
+    strip->installEventFilter(this);
+    toolbar->installEventFilter(this);
 }
 
-void TForm1::StopForShutdown() {
+void FrameWindow::StopForShutdown() {
     stripMenuTimer_->stop();
-    Timer1->SetEnabled(false);
-    Timer2->SetEnabled(false);
-    disconnect(Timer1, nullptr, this, nullptr);
-    disconnect(Timer2, nullptr, this, nullptr);
+    SeriesTimer->SetEnabled(false);
+    AcknowledgeTimer->SetEnabled(false);
+    disconnect(SeriesTimer, nullptr, this, nullptr);
+    disconnect(AcknowledgeTimer, nullptr, this, nullptr);
     services_.clipboard.WatchChanges({});
     services_.clipboard.CancelReads();
     // A run's screen stream ends with the program, while the bus connection still works.
@@ -115,69 +115,69 @@ void TForm1::StopForShutdown() {
         services_.screen.RunEnded();
 }
 
-void TForm1::Handle(const std::function<void()> &handler) {
+void FrameWindow::Handle(const std::function<void()> &handler) {
     RunHandler(services_.messages, handler);
 }
 
-void TForm1::FormCreate() {
+void FrameWindow::StartCaptureAreaAtClient() {
     // The capture reference rectangle starts at the client origin.
     const QRect client = ClientRect();
-    Image1->move(Image1->x(), client.top());
-    Image1->move(client.left(), Image1->y());
+    captureArea->move(captureArea->x(), client.top());
+    captureArea->move(client.left(), captureArea->y());
 }
 
-void TForm1::FormResize() {
-    ToolBar1->move((width() - ToolBar1->width()) / 2, 0);
+void FrameWindow::ChooseToolbarForWidth() {
+    toolbar->move((width() - toolbar->width()) / 2, 0);
     if (UsesCompactToolbar()) {
         if (Form4)
             Form4->ShowAgain();
-        ToolBar1->hide();
+        toolbar->hide();
         ApplyStripLook(CompactStripHeight, kCompactStripColour);
     } else {
         if (Form4)
             Form4->hide();
-        ToolBar1->show();
+        toolbar->show();
         ApplyStripLook(FullStripHeight, kFullStripColour);
     }
 }
 
-void TForm1::ApplyStripLook(int height, const QColor &colour) {
-    QPalette palette = Panel3->palette();
+void FrameWindow::ApplyStripLook(int height, const QColor &colour) {
+    QPalette palette = strip->palette();
     palette.setColor(QPalette::Window, colour);
-    Panel3->setPalette(palette);
-    Panel3->resize(Panel3->width(), height);
+    strip->setPalette(palette);
+    strip->resize(strip->width(), height);
     AlignStrip();
 }
 
-void TForm1::ToolButton10Click(QObject *) {
-    if (!Form2)
+void FrameWindow::SettingsClicked(QObject *) {
+    if (!settingsDialog_)
         return;
-    Form2->show();
-    Form2->raise();
-    Form2->activateWindow();
+    settingsDialog_->show();
+    settingsDialog_->raise();
+    settingsDialog_->activateWindow();
 }
 
-void TForm1::ToolButton11Click(QObject *) {
+void FrameWindow::MinimizeClicked(QObject *) {
     if (Application)
         Application->Minimize();
 }
 
-void TForm1::ToolButton12Click(QObject *) {
+void FrameWindow::MaximizeClicked(QObject *) {
     const Qt::WindowStates state = windowState();
     if (state & Qt::WindowMinimized)
         return;
     if (state & Qt::WindowMaximized) {
         setWindowState(state & ~Qt::WindowMaximized);
         MaximiseWithoutWindowManager(false);
-        ToolButton12->setHint(UserTexts::MaximizeHint());
+        maximizeButton->setHint(UserTexts::MaximizeHint());
     } else {
         MaximiseWithoutWindowManager(true);
         setWindowState(state | Qt::WindowMaximized);
-        ToolButton12->setHint(UserTexts::RestoreHint());
+        maximizeButton->setHint(UserTexts::RestoreHint());
     }
 }
 
-void TForm1::MaximiseWithoutWindowManager(bool maximise) {
+void FrameWindow::MaximiseWithoutWindowManager(bool maximise) {
     if (WindowManagerMaximises())
         return;
     if (maximise) {
@@ -189,12 +189,12 @@ void TForm1::MaximiseWithoutWindowManager(bool maximise) {
     }
 }
 
-void TForm1::ToolButton13Click(QObject *) {
+void FrameWindow::ExitClicked(QObject *) {
     if (Application)
         Application->Terminate();
 }
 
-void TForm1::changeEvent(QEvent *event) {
+void FrameWindow::changeEvent(QEvent *event) {
     QWidget::changeEvent(event);
     // Restored from the taskbar: a compact window iconified with the frame comes back with it,
     // also under a window manager that leaves it iconified.
@@ -204,7 +204,7 @@ void TForm1::changeEvent(QEvent *event) {
         Form4->ShowAgain();
 }
 
-bool TForm1::event(QEvent *event) {
+bool FrameWindow::event(QEvent *event) {
     // The native window has just been made: compositors read its hints from it.
     if (event->type() == QEvent::WinIdChange && !askedForNoShadow_ && internalWinId()) {
         AskCompositorsForNoShadow(*this);

@@ -1,11 +1,11 @@
 // Continuous capture: a picture at every tick for the run time, skipping near-duplicates, with
 // the remaining minutes counted down in the button's hint.
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 
 #include "capture/TimeStamp.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
-#include "forms/Unit4.h"
+#include "frame/CompactToolbar.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/ScreenGrabber.h"
@@ -23,7 +23,7 @@ int SubtractWrapping(int a, qint64 b) {
 }
 } // namespace
 
-void TForm1::ToolButton5Click(QObject *) {
+void FrameWindow::SeriesCaptureClicked(QObject *) {
     SeriesCaptureRunning = !SeriesCaptureRunning;
     if (!SeriesCaptureRunning) {
         StopSeriesCapture();
@@ -42,37 +42,37 @@ void TForm1::ToolButton5Click(QObject *) {
     // run's length instead.
     services_.screen.RunStarted(std::chrono::milliseconds(AutoSaveIntarval),
                                 services_.settingsFile);
-    Timer1->SetInterval(AutoSaveIntarval);
-    Timer1->SetEnabled(true);
+    SeriesTimer->SetInterval(AutoSaveIntarval);
+    SeriesTimer->SetEnabled(true);
     KeepDialogsClearOfMainForm(true);
 }
 
-void TForm1::StopSeriesCapture() {
-    Timer1->SetEnabled(false);
+void FrameWindow::StopSeriesCapture() {
+    SeriesTimer->SetEnabled(false);
     KeepDialogsClearOfMainForm(false);
     services_.screen.RunEnded();
     SetSeriesButtonsImage(2);
     SetSeriesButtonsHint(UserTexts::SeriesIdleHint());
 }
 
-void TForm1::AnnounceSeriesEnd() {
+void FrameWindow::AnnounceSeriesEnd() {
     emit SeriesCaptureEnded(FirstExistingFolder({SeriesCaptureDir, SaveDir_SeriesCapture}));
 }
 
-void TForm1::SetSeriesButtonsImage(int index) {
-    ToolButton5->setImageIndex(index);
+void FrameWindow::SetSeriesButtonsImage(int index) {
+    seriesCaptureButton->setImageIndex(index);
     if (Form4)
-        Form4->ToolButton3->setImageIndex(index);
+        Form4->seriesCaptureButton->setImageIndex(index);
     emit CaptureStateChanged();
 }
 
-void TForm1::SetSeriesButtonsHint(const QString &hint) {
-    ToolButton5->setHint(hint);
+void FrameWindow::SetSeriesButtonsHint(const QString &hint) {
+    seriesCaptureButton->setHint(hint);
     if (Form4)
-        Form4->ToolButton3->setHint(ToolButton5->Hint());
+        Form4->seriesCaptureButton->setHint(seriesCaptureButton->Hint());
 }
 
-void TForm1::Timer1Timer(QObject *) {
+void FrameWindow::SeriesTick(QObject *) {
     const QString target = SaveSeriesCaptureToSubDir ? SeriesCaptureDir : SaveDir_SeriesCapture;
     // Whole minutes since the start, days included, truncated; the wall clock may be set meanwhile.
     const qint64 elapsedMinutes = (services_.clock.Steady() - SeriesStartSteady).count() / 60000;
@@ -116,7 +116,7 @@ void TForm1::Timer1Timer(QObject *) {
     });
 }
 
-bool TForm1::OwnWindowOverCaptureArea(bool includePanel) const {
+bool FrameWindow::OwnWindowOverCaptureArea(bool includePanel) const {
     const QRect inside = includePanel ? ClientRect() : CaptureAreaAboveStrip();
     const QRect area(mapToGlobal(inside.topLeft()), inside.size());
     for (const QWidget *window : QApplication::topLevelWidgets()) {
@@ -134,7 +134,7 @@ bool TForm1::OwnWindowOverCaptureArea(bool includePanel) const {
     return false;
 }
 
-void TForm1::EndSeriesCaptureAfterFailure() {
+void FrameWindow::EndSeriesCaptureAfterFailure() {
     SeriesCaptureRunning = false;
     StopSeriesCapture();
     // The folder or the disk has failed: what still waits is not written there again.
@@ -143,6 +143,6 @@ void TForm1::EndSeriesCaptureAfterFailure() {
     runRecord_.End();
 }
 
-void TForm1::ToolButton6Click(QObject *) {
+void FrameWindow::OpenSeriesFolderClicked(QObject *) {
     OpenFirstExistingFolder({SeriesCaptureDir, SaveDir_SeriesCapture});
 }

@@ -2,18 +2,19 @@
 
 #include "capture/RunRecord.h"
 #include "capture/SettleRule.h"
-#include "forms/Command.h"
-#include "forms/StripContextMenu.h"
+#include "frame/Command.h"
+#include "frame/StripContextMenu.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Services.h"
 #include "platform/qt/SingleBoxMessages.h"
 #include "settings/FrameSettings.h"
 #include "settings/SlideSettings.h"
-#include "ui_Unit1.h"
+#include "ui_FrameWindow.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <chrono>
@@ -33,11 +34,11 @@ class TTimer;
 // clicks through; the strip along its bottom carries the toolbar. It also holds the settings and
 // the state of the three ways of saving; the settings are the members it inherits from
 // FrameSettings.
-class TForm1 : public QWidget, public Ui_TForm1, public FrameSettings {
+class FrameWindow : public QWidget, public Ui_FrameWindow, public FrameSettings {
     Q_OBJECT
 public:
-    explicit TForm1(Services &services, QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit FrameWindow(Services &services, QWidget *parent = nullptr);
+    ~FrameWindow() override;
 
     // Width of the toolbar, and the client width below which the compact toolbar is used.
     static constexpr int ToolBarWidth = 650;
@@ -64,27 +65,27 @@ public:
     QString SeriesCaptureDir;
     QImage PrevImage;
 
-    TTimer *Timer1 = nullptr;
-    TTimer *Timer2 = nullptr;
+    TTimer *SeriesTimer = nullptr;
+    TTimer *AcknowledgeTimer = nullptr;
 
     // Event handlers. The button handlers ignore their sender: the compact window calls them too.
-    void FormCreate();
-    void FormResize();
-    void FormDestroy();
-    void Panel3MouseDown(QMouseEvent *event);
-    void ToolBar1MouseDown(QMouseEvent *event);
-    void ToolButton1Click(QObject *Sender);
-    void ToolButton3Click(QObject *Sender);
-    void ToolButton5Click(QObject *Sender);
-    void ToolButton6Click(QObject *Sender);
-    void Timer1Timer(QObject *Sender);
-    void ToolButton8Click(QObject *Sender);
-    void ToolButton9Click(QObject *Sender);
-    void ToolButton10Click(QObject *Sender);
-    void ToolButton11Click(QObject *Sender);
-    void ToolButton12Click(QObject *Sender);
-    void ToolButton13Click(QObject *Sender);
-    void Timer2Timer(QObject *Sender);
+    void StartCaptureAreaAtClient();
+    void ChooseToolbarForWidth();
+    void SaveSettingsAtExit();
+    void StripMouseDown(QMouseEvent *event);
+    void ToolbarMouseDown(QMouseEvent *event);
+    void SingleCaptureClicked(QObject *Sender);
+    void OpenSingleFolderClicked(QObject *Sender);
+    void SeriesCaptureClicked(QObject *Sender);
+    void OpenSeriesFolderClicked(QObject *Sender);
+    void SeriesTick(QObject *Sender);
+    void ClipboardCaptureClicked(QObject *Sender);
+    void OpenClipboardFolderClicked(QObject *Sender);
+    void SettingsClicked(QObject *Sender);
+    void MinimizeClicked(QObject *Sender);
+    void MaximizeClicked(QObject *Sender);
+    void ExitClicked(QObject *Sender);
+    void EndCaptureAcknowledgement(QObject *Sender);
 
     // Copies the screen under the client area (with or without the strip) and writes it into
     // folder, named after the capture time. False when dropped as a near-duplicate or when the
@@ -99,7 +100,7 @@ public:
     // a run's tick would capture (with or without the strip).
     bool OwnWindowOverCaptureArea(bool includePanel) const;
     // The frame is too narrow for its toolbar: the compact window carries the commands.
-    bool UsesCompactToolbar() const { return Panel3->width() < ToolBarWidth; }
+    bool UsesCompactToolbar() const { return strip->width() < ToolBarWidth; }
 
     // Runs a handler so that an error it raises is shown in the standard error box.
     void Handle(const std::function<void()> &handler);
@@ -124,8 +125,12 @@ public:
     void ShowFrame();
 
     // Writes every setting to the settings file at once, all or none; raises the write error.
-    // At exit FormDestroy calls it; a session's logout and a lost X server call it too.
+    // At exit SaveSettingsAtExit calls it; a session's logout and a lost X server call it too.
     void SaveSettings();
+    // The dialog the settings button opens; it outlives the frame's use of it.
+    void ShowsSettingsIn(QWidget &dialog) { settingsDialog_ = &dialog; }
+    // Takes the settings dialog's edited copy whole.
+    void ApplySettings(const FrameSettings &edited);
     // The folder the current or last continuous run saved into: its own subfolder when runs
     // get one, else the continuous-capture folder.
     QString LastSeriesCaptureFolder() const;
@@ -247,6 +252,7 @@ private:
     void MaximiseWithoutWindowManager(bool maximise);
 
     Services services_;
+    QPointer<QWidget> settingsDialog_;
     // Dragging with a button other than the left one is done by hand (the window manager's move
     // loop only ends reliably for the left button).
     // True while a tick runs, including any message box it opened: ticks that fall due then are
@@ -295,4 +301,4 @@ private:
     QRect normalGeometry_;
 };
 
-extern TForm1 *Form1;
+extern FrameWindow *Form1;

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "ui_Unit4.h"
+#include "ui_CompactToolbar.h"
 
 #include <QWidget>
 
 // The compact toolbar: a small tool window that stands in for the frame's strip while the frame
 // is too narrow for its toolbar. Each button calls the frame's handler for the same command.
-class TForm4 : public QWidget, public Ui_TForm4 {
+class CompactToolbar : public QWidget, public Ui_CompactToolbar {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget *owner);
+    explicit CompactToolbar(QWidget *owner);
     // Shows the window, also when it has been iconified.
     void ShowAgain();
 
@@ -23,4 +23,4 @@ private:
     bool placed_ = false;
 };
 
-extern TForm4 *Form4;
+extern CompactToolbar *Form4;

@@ -1,5 +1,5 @@
 // The frame's commands for callers other than its toolbar: each answers how it went.
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
@@ -27,7 +27,7 @@ QString ErrorText(const std::exception_ptr &error) {
 }
 } // namespace
 
-CommandReply TForm1::Perform(Command command) {
+CommandReply FrameWindow::Perform(Command command) {
     // A box is modal for the toolbar; a command must not open a second one or end the program
     // under it. Bringing the frame forward does neither.
     if (command != Command::Show && QApplication::activeModalWidget())
@@ -62,14 +62,14 @@ CommandReply TForm1::Perform(Command command) {
         } catch (...) {
             reply = CommandReply::Failed(ErrorText(std::current_exception()));
         }
-        reply.afterReply = [this] { ToolButton13Click(this); };
+        reply.afterReply = [this] { ExitClicked(this); };
         return reply;
     }
     }
     return CommandReply::Failed(UserTexts::UnknownRequest());
 }
 
-CommandReply TForm1::RemoteCapture() {
+CommandReply FrameWindow::RemoteCapture() {
     CommandReply reply = CommandReply::Failed(UserTexts::CaptureUnderWay());
     // The answer comes when the picture is saved; a capture that is still awaiting the screen
     // takes no second one, as a press meanwhile does not.
@@ -86,7 +86,7 @@ CommandReply TForm1::RemoteCapture() {
     return reply;
 }
 
-CommandReply TForm1::RemoteCaptureReply(const CaptureResult &result) {
+CommandReply FrameWindow::RemoteCaptureReply(const CaptureResult &result) {
     if (result.error) {
         // The caller hears the reason; the user sees the same error box a click would bring.
         const std::exception_ptr error = result.error;
@@ -110,7 +110,7 @@ CommandReply TForm1::RemoteCaptureReply(const CaptureResult &result) {
     return CommandReply::Failed(UserTexts::NothingCaptured());
 }
 
-CommandReply TForm1::RemoteSeriesStart() {
+CommandReply FrameWindow::RemoteSeriesStart() {
     if (SeriesCaptureRunning)
         return CommandReply::Done();
     SetSeriesCaptureRunning(true);
@@ -135,17 +135,17 @@ CommandReply TForm1::RemoteSeriesStart() {
     return CommandReply::Done();
 }
 
-void TForm1::SetSeriesCaptureRunning(bool running) {
+void FrameWindow::SetSeriesCaptureRunning(bool running) {
     if (running != SeriesCaptureRunning)
-        ToolButton5Click(this);
+        SeriesCaptureClicked(this);
 }
 
-void TForm1::SetClipboardCaptureOn(bool on) {
+void FrameWindow::SetClipboardCaptureOn(bool on) {
     if (on != ClipboardCaptureOn)
-        ToolButton8Click(this);
+        ClipboardCaptureClicked(this);
 }
 
-void TForm1::ShowFrame() {
+void FrameWindow::ShowFrame() {
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();

@@ -1,12 +1,12 @@
 // The frame's capture routine: the screen area under the client area into an image file.
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 
 #include "capture/ImageFile.h"
 #include "capture/TimeStamp.h"
 #include "core/DevicePixels.h"
 #include "core/UserTexts.h"
-#include "forms/BeneathStripGrab.h"
-#include "forms/Unit4.h"
+#include "frame/BeneathStripGrab.h"
+#include "frame/CompactToolbar.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/ScreenGrabber.h"
@@ -16,7 +16,7 @@
 #include <QPointer>
 #include <QScreen>
 
-QRect TForm1::ToDevicePixels(const QWidget &area) const {
+QRect FrameWindow::ToDevicePixels(const QWidget &area) const {
     // Each edge is scaled from the native window's own origin and rounded to the nearest device
     // pixel, as the window system scales the strip and the mask: the rectangle then meets the
     // strip exactly, at any scale and on any monitor.
@@ -36,14 +36,14 @@ QRect TForm1::ToDevicePixels(const QWidget &area) const {
     return inWindow.translated(windowOrigin);
 }
 
-bool TForm1::CaptureAndSave(bool checkSimilar, bool includePanel, const QString &folder) {
+bool FrameWindow::CaptureAndSave(bool checkSimilar, bool includePanel, const QString &folder) {
     const CaptureOutcome outcome = CaptureInto(checkSimilar, includePanel, folder);
     if (outcome == CaptureOutcome::NoFolder)
         ShowSaveFailedMessage();
     return outcome == CaptureOutcome::Saved;
 }
 
-void TForm1::ShowSaveFailedMessage() {
+void FrameWindow::ShowSaveFailedMessage() {
     services_.messages.ShowMessage(UserTexts::SaveFailed());
 }
 
@@ -62,12 +62,12 @@ struct ShowStripOnExit {
 
 } // namespace
 
-struct TForm1::CaptureStart {
+struct FrameWindow::CaptureStart {
     QRect area;
     HiddenStrip hiddenStrip;
 };
 
-std::optional<TForm1::CaptureStart> TForm1::BeginCapture(bool includePanel) {
+std::optional<FrameWindow::CaptureStart> FrameWindow::BeginCapture(bool includePanel) {
     // While the ignored regions are edited the inside shows the frame's own drawing.
     if (IgnoreRegionsEditing())
         return std::nullopt;
@@ -76,27 +76,27 @@ std::optional<TForm1::CaptureStart> TForm1::BeginCapture(bool includePanel) {
     WaitForCompositorToDropShadow(*this, kStripVanishDeadline);
     CaptureStart start;
     if (includePanel) {
-        start.hiddenStrip = HideStripForGrab(*this, *Panel3);
-        Image1->resize(ClientWidth(), ClientHeight());
+        start.hiddenStrip = HideStripForGrab(*this, *strip);
+        captureArea->resize(ClientWidth(), ClientHeight());
     } else {
-        Image1->resize(ClientWidth(), ClientHeight() - Panel3->height());
+        captureArea->resize(ClientWidth(), ClientHeight() - strip->height());
     }
     // A frame too small to leave any pixels writes nothing and keeps the reference.
-    if (Image1->width() <= 0 || Image1->height() <= 0)
+    if (captureArea->width() <= 0 || captureArea->height() <= 0)
         return std::nullopt;
-    start.area = ToDevicePixels(*Image1);
+    start.area = ToDevicePixels(*captureArea);
     return start;
 }
 
-TForm1::CaptureOutcome TForm1::FinishCapture(const CaptureStart &start, bool checkSimilar,
-                                             bool includePanel, const QString &folder,
-                                             QString *savedPath) {
+FrameWindow::CaptureOutcome FrameWindow::FinishCapture(const CaptureStart &start, bool checkSimilar,
+                                                       bool includePanel, const QString &folder,
+                                                       QString *savedPath) {
     const QImage picture =
         includePanel ? GrabBeneathStrip(services_.screen, *this, start.area, start.hiddenStrip)
                      : services_.screen.Grab(start.area);
     // Back at once, not after the file is written: a click meant for the strip meanwhile would
     // fall through to the window beneath.
-    ShowStripAgain(*Panel3);
+    ShowStripAgain(*strip);
 
     if (checkSimilar)
         return KeepSeriesPicture(picture, start.area, folder);
@@ -114,17 +114,17 @@ TForm1::CaptureOutcome TForm1::FinishCapture(const CaptureStart &start, bool che
     return CaptureOutcome::Saved;
 }
 
-TForm1::CaptureOutcome TForm1::CaptureInto(bool checkSimilar, bool includePanel,
-                                           const QString &folder, QString *savedPath) {
-    const ShowStripOnExit showStrip{Panel3};
+FrameWindow::CaptureOutcome FrameWindow::CaptureInto(bool checkSimilar, bool includePanel,
+                                                     const QString &folder, QString *savedPath) {
+    const ShowStripOnExit showStrip{strip};
     const std::optional<CaptureStart> start = BeginCapture(includePanel);
     if (!start)
         return CaptureOutcome::NotSaved;
     return FinishCapture(*start, checkSimilar, includePanel, folder, savedPath);
 }
 
-bool TForm1::CaptureThen(bool checkSimilar, bool includePanel, const QString &folder,
-                         std::function<void(const CaptureResult &)> done) {
+bool FrameWindow::CaptureThen(bool checkSimilar, bool includePanel, const QString &folder,
+                              std::function<void(const CaptureResult &)> done) {
     // One capture at a time: presses while the screen is awaited are dropped, not replayed.
     if (captureWaiting_)
         return false;
@@ -140,7 +140,7 @@ bool TForm1::CaptureThen(bool checkSimilar, bool includePanel, const QString &fo
         done(result);
         return true;
     }
-    auto showStrip = std::make_shared<ShowStripOnExit>(ShowStripOnExit{Panel3});
+    auto showStrip = std::make_shared<ShowStripOnExit>(ShowStripOnExit{strip});
     std::optional<CaptureStart> start;
     try {
         start = BeginCapture(includePanel);
@@ -155,7 +155,7 @@ bool TForm1::CaptureThen(bool checkSimilar, bool includePanel, const QString &fo
         return true;
     }
     captureWaiting_ = true;
-    const QPointer<TForm1> self(this);
+    const QPointer<FrameWindow> self(this);
     services_.screen.PrepareGrab([self, showStrip, start = *start, checkSimilar, includePanel,
                                   folder,
                                   done = std::move(done)](std::exception_ptr error) mutable {
@@ -184,22 +184,22 @@ bool TForm1::CaptureThen(bool checkSimilar, bool includePanel, const QString &fo
     return true;
 }
 
-void TForm1::ShowCaptureWaiting(bool waiting) {
+void FrameWindow::ShowCaptureWaiting(bool waiting) {
     if (waiting == captureWaitingShown_)
         return;
     captureWaitingShown_ = waiting;
     if (waiting) {
-        hintBeforeWaiting_ = ToolButton1->Hint();
-        ToolButton1->setHint(UserTexts::CaptureWaitingHint());
+        hintBeforeWaiting_ = singleCaptureButton->Hint();
+        singleCaptureButton->setHint(UserTexts::CaptureWaitingHint());
     } else {
-        ToolButton1->setHint(hintBeforeWaiting_);
+        singleCaptureButton->setHint(hintBeforeWaiting_);
     }
     // The pressed look of the button, until the picture is saved or the wait has failed.
     const int image = waiting ? 1 : 0;
-    ToolButton1->setImageIndex(image);
+    singleCaptureButton->setImageIndex(image);
     if (Form4) {
-        Form4->ToolButton1->setImageIndex(image);
-        Form4->ToolButton1->setHint(ToolButton1->Hint());
+        Form4->singleCaptureButton->setImageIndex(image);
+        Form4->singleCaptureButton->setHint(singleCaptureButton->Hint());
     }
     if (waiting)
         setCursor(Qt::BusyCursor);

@@ -1,11 +1,11 @@
 // Clipboard auto-save: while the switch is on, every picture put on the clipboard is written.
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 
 #include "capture/ImageFile.h"
 #include "capture/TimeStamp.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
-#include "forms/Unit4.h"
+#include "frame/CompactToolbar.h"
 #include "platform/ClipboardReader.h"
 #include "platform/Clock.h"
 #include "platform/controls/HandlerGuard.h"
@@ -27,12 +27,12 @@ QImage AsWritten(const QImage &picture, int saveImgFormat) {
 }
 } // namespace
 
-void TForm1::WatchClipboard() {
+void FrameWindow::WatchClipboard() {
     services_.clipboard.WatchChanges(
         [this] { RunHandler(clipboardMessages_, [this] { SaveClipboardImage(); }); });
 }
 
-void TForm1::SaveClipboardImage() {
+void FrameWindow::SaveClipboardImage() {
     const QString timeStamp = CaptureTimeStamp(services_.clock.Now());
     if (!ClipboardCaptureOn)
         return;
@@ -43,7 +43,7 @@ void TForm1::SaveClipboardImage() {
     });
 }
 
-void TForm1::SaveClipboardPicture(const ClipboardRead &read, const QString &timeStamp) {
+void FrameWindow::SaveClipboardPicture(const ClipboardRead &read, const QString &timeStamp) {
     if (!read.error.isEmpty())
         throw EPlatformError(read.error);
     if (!read.picture)
@@ -56,16 +56,16 @@ void TForm1::SaveClipboardPicture(const ClipboardRead &read, const QString &time
     SaveImageFile(AsWritten(*read.picture, SaveImgFormat), SaveImgFormat, folder, timeStamp);
 }
 
-void TForm1::ToolButton8Click(QObject *) {
+void FrameWindow::ClipboardCaptureClicked(QObject *) {
     ClipboardCaptureOn = !ClipboardCaptureOn;
     const int image = ClipboardCaptureOn ? 5 : 4;
-    ToolButton8->setImageIndex(image);
+    clipboardCaptureButton->setImageIndex(image);
     if (Form4)
-        Form4->ToolButton5->setImageIndex(image);
+        Form4->clipboardCaptureButton->setImageIndex(image);
     emit CaptureStateChanged();
 }
 
-void TForm1::ToolButton9Click(QObject *) {
+void FrameWindow::OpenClipboardFolderClicked(QObject *) {
     // Only the clipboard folder itself: no fallback, nothing created.
     OpenFirstExistingFolder({SaveDir_ClipboardCapture});
 }

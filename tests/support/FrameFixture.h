@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fakes/FakeServices.h"
-#include "forms/Unit1.h"
-#include "forms/Unit4.h"
+#include "frame/CompactToolbar.h"
+#include "frame/FrameWindow.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -28,9 +28,9 @@ class FrameFixture {
 public:
     explicit FrameFixture(const QString &settingsFile, const QString &captureRoot = {})
         : services_(fakes.Get(settingsFile, captureRoot)) {
-        frame = std::make_unique<TForm1>(services_);
+        frame = std::make_unique<FrameWindow>(services_);
         Form1 = frame.get();
-        compact = std::make_unique<TForm4>(frame.get());
+        compact = std::make_unique<CompactToolbar>(frame.get());
         Form4 = compact.get();
     }
     ~FrameFixture() { Destroy(); }
@@ -42,8 +42,8 @@ public:
         Form1 = nullptr;
     }
     FakeServices fakes;
-    std::unique_ptr<TForm1> frame;
-    std::unique_ptr<TForm4> compact;
+    std::unique_ptr<FrameWindow> frame;
+    std::unique_ptr<CompactToolbar> compact;
 
 private:
     Services services_;
