@@ -4,7 +4,6 @@
 #include "core/UserTexts.h"
 #include "frame/CompactToolbar.h"
 #include "frame/IgnoreRegionEditor.h"
-#include "platform/ClipboardReader.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/WindowManager.h"
 #include "platform/WindowSystemView.h"
@@ -27,7 +26,7 @@ const QColor kCompactStripColour(66, 192, 233);
 
 FrameWindow::FrameWindow(Services &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      services_(services), clipboardMessages_(services.messages) {
+      services_(services) {
     // 1. The window and its controls; SeriesTimer off, AcknowledgeTimer on with 200 ms.
     // No compositor may paint a shadow of the frame through its see-through inside.
     UseVisualWithAlphaUnderCompositor(*this);
@@ -68,7 +67,8 @@ FrameWindow::FrameWindow(Services &services, QWidget *parent)
             [this] { EndIgnoreRegionEditing(); });
 
     ConnectHandlers();
-    WatchClipboard();
+    connect(&clipboardSaver_, &ClipboardSaver::SwitchChanged, this,
+            &FrameWindow::ShowClipboardSwitch);
     StartCaptureAreaAtClient();
 }
 
@@ -108,8 +108,7 @@ void FrameWindow::StopForShutdown() {
     AcknowledgeTimer->SetEnabled(false);
     disconnect(SeriesTimer, nullptr, this, nullptr);
     disconnect(AcknowledgeTimer, nullptr, this, nullptr);
-    services_.clipboard.WatchChanges({});
-    services_.clipboard.CancelReads();
+    clipboardSaver_.Stop();
     // A run's screen stream ends with the program, while the bus connection still works.
     if (SeriesCaptureRunning)
         services_.screen.RunEnded();
@@ -155,6 +154,23 @@ void FrameWindow::SettingsClicked(QObject *) {
     settingsDialog_->show();
     settingsDialog_->raise();
     settingsDialog_->activateWindow();
+}
+
+void FrameWindow::ClipboardCaptureClicked(QObject *) {
+    clipboardSaver_.Toggle();
+}
+
+void FrameWindow::ShowClipboardSwitch(bool on) {
+    const int image = on ? 5 : 4;
+    clipboardCaptureButton->setImageIndex(image);
+    if (Form4)
+        Form4->clipboardCaptureButton->setImageIndex(image);
+    emit CaptureStateChanged();
+}
+
+void FrameWindow::OpenClipboardFolderClicked(QObject *) {
+    // Only the clipboard folder itself: no fallback, nothing created.
+    OpenFirstExistingFolder({SaveDir_ClipboardCapture});
 }
 
 void FrameWindow::MinimizeClicked(QObject *) {

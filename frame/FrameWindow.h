@@ -4,9 +4,8 @@
 #include "capture/SettleRule.h"
 #include "frame/Command.h"
 #include "frame/StripContextMenu.h"
-#include "platform/ClipboardReader.h"
 #include "platform/Services.h"
-#include "platform/qt/SingleBoxMessages.h"
+#include "session/ClipboardSaver.h"
 #include "settings/FrameSettings.h"
 #include "settings/SlideSettings.h"
 #include "ui_FrameWindow.h"
@@ -208,11 +207,8 @@ private:
     QString SingleCaptureTarget();
     void ShowSaveFailedMessage();
     void ConnectHandlers();
-    // Each change of the clipboard reaches SaveClipboardImage, until StopForShutdown.
-    void WatchClipboard();
-    // Reads the clipboard's picture while the switch is on; it is written when it arrives.
-    void SaveClipboardImage();
-    void SaveClipboardPicture(const ClipboardRead &read, const QString &timeStamp);
+    // The clipboard switch's look on both toolbars.
+    void ShowClipboardSwitch(bool on);
     void LoadSettings();
     void AlignStrip();
     void UpdateMask();
@@ -264,8 +260,7 @@ private:
     bool captureWaiting_ = false;
     bool captureWaitingShown_ = false;
     QString hintBeforeWaiting_;
-    // Boxes opened for clipboard notifications: one at a time.
-    SingleBoxMessages clipboardMessages_;
+    ClipboardSaver clipboardSaver_{services_, *this};
     bool askedForNoShadow_ = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;

@@ -430,6 +430,19 @@ TEST_F(SettingsDialogTest, OkCopiesEveryValueAndClosesTheDialog) {
     EXPECT_EQ(frame.SaveDir_ClipboardCapture, InTemp("ClipBrdImg") + separator);
 }
 
+// OK hands back a whole copy of the settings: what changed meanwhile outside the dialog (the
+// clipboard switch, flipped from the toolbar while the dialog stays open) is not turned back.
+TEST_F(SettingsDialogTest, OkKeepsTheClipboardSwitchFlippedWhileTheDialogWasOpen) {
+    ShowDialog();
+    frame.ClipboardCaptureClicked(nullptr);
+    ASSERT_TRUE(frame.ClipboardCaptureOn);
+    dialog.periodBox->setValue(15);
+    dialog.okButton->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(frame.AutoSavePeriod, 15);
+    EXPECT_TRUE(frame.ClipboardCaptureOn);
+}
+
 TEST_F(SettingsDialogTest, EnterPressesOkAndEscCancels) {
     EXPECT_TRUE(dialog.okButton->isDefault());
     ShowDialog();
