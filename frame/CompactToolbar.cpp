@@ -9,15 +9,14 @@
 #include <QCloseEvent>
 #include <QTimer>
 
-CompactToolbar *Form4 = nullptr;
-
-CompactToolbar::CompactToolbar(QWidget *owner)
+CompactToolbar::CompactToolbar(FrameWindow &frame)
     // A small title bar with a close box only: no minimise or maximise box. It stands in for the
     // frame's strip, so it stays on top when the frame does: some window managers (KWin) keep an
     // owned window above its owner but not in its owner's layer, below any activated window.
-    : QWidget(owner,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                  (owner ? owner->windowFlags() & Qt::WindowStaysOnTopHint : Qt::WindowFlags())) {
+    : QWidget(&frame, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint |
+                          (frame.windowFlags() & Qt::WindowStaysOnTopHint)),
+      frame_(frame) {
     setupUi(this);
     setWindowIcon(AppIcon());
     const std::pair<TToolButton *, void (FrameWindow::*)(QObject *)> commands[] = {
@@ -32,9 +31,9 @@ CompactToolbar::CompactToolbar(QWidget *owner)
         {maximizeButton, &FrameWindow::MaximizeClicked},
         {exitButton, &FrameWindow::ExitClicked},
     };
-    // The frame exists before this window is made, and outlives it.
+    // The frame outlives this window.
     for (const auto &[button, handler] : commands)
-        BindClick(button, Form1, handler);
+        BindClick(button, &frame_, handler);
 }
 
 void CompactToolbar::showEvent(QShowEvent *event) {
@@ -43,8 +42,7 @@ void CompactToolbar::showEvent(QShowEvent *event) {
         MarkAsTornOffToolbar(*this);
     if (!placed_) {
         placed_ = true;
-        if (Form1)
-            PlaceOverMainForm(*this, *Form1);
+        PlaceOverMainForm(*this, frame_);
     }
     QWidget::showEvent(event);
 }
@@ -63,9 +61,8 @@ void CompactToolbar::changeEvent(QEvent *event) {
     // the event has been handled: the frame's own state may change in the same breath.
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
         QTimer::singleShot(0, this, [this] {
-            if ((windowState() & Qt::WindowMinimized) && isVisible() && Form1 &&
-                Form1->isVisible() && !(Form1->windowState() & Qt::WindowMinimized) &&
-                Form1->UsesCompactToolbar())
+            if ((windowState() & Qt::WindowMinimized) && isVisible() && frame_.isVisible() &&
+                !(frame_.windowState() & Qt::WindowMinimized) && frame_.UsesCompactToolbar())
                 ShowAgain();
         });
 }

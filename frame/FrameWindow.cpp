@@ -17,8 +17,6 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
-FrameWindow *Form1 = nullptr;
-
 namespace {
 const QColor kFullStripColour(240, 240, 240);
 const QColor kCompactStripColour(66, 192, 233);
@@ -70,9 +68,12 @@ FrameWindow::FrameWindow(Services &services, QWidget *parent)
     connect(&clipboardSaver_, &ClipboardSaver::SwitchChanged, this,
             &FrameWindow::ShowClipboardSwitch);
     StartCaptureAreaAtClient();
+    compact_ = std::make_unique<CompactToolbar>(*this);
 }
 
 FrameWindow::~FrameWindow() {
+    // The compact window goes first: a box opened below cannot reach the frame through it.
+    compact_.reset();
     StopForShutdown();
     hide();
     Handle([this] { SaveSettingsAtExit(); });
@@ -128,13 +129,13 @@ void FrameWindow::StartCaptureAreaAtClient() {
 void FrameWindow::ChooseToolbarForWidth() {
     toolbar->move((width() - toolbar->width()) / 2, 0);
     if (UsesCompactToolbar()) {
-        if (Form4)
-            Form4->ShowAgain();
+        if (compact_)
+            compact_->ShowAgain();
         toolbar->hide();
         ApplyStripLook(CompactStripHeight, kCompactStripColour);
     } else {
-        if (Form4)
-            Form4->hide();
+        if (compact_)
+            compact_->hide();
         toolbar->show();
         ApplyStripLook(FullStripHeight, kFullStripColour);
     }
@@ -163,8 +164,8 @@ void FrameWindow::ClipboardCaptureClicked(QObject *) {
 void FrameWindow::ShowClipboardSwitch(bool on) {
     const int image = on ? 5 : 4;
     clipboardCaptureButton->setImageIndex(image);
-    if (Form4)
-        Form4->clipboardCaptureButton->setImageIndex(image);
+    if (compact_)
+        compact_->clipboardCaptureButton->setImageIndex(image);
     emit CaptureStateChanged();
 }
 
@@ -216,8 +217,8 @@ void FrameWindow::changeEvent(QEvent *event) {
     // also under a window manager that leaves it iconified.
     if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized) &&
         (static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized) &&
-        UsesCompactToolbar() && Form4 && Form4->isVisible())
-        Form4->ShowAgain();
+        UsesCompactToolbar() && compact_ && compact_->isVisible())
+        compact_->ShowAgain();
 }
 
 bool FrameWindow::event(QEvent *event) {

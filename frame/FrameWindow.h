@@ -19,9 +19,11 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class CompactToolbar;
 class IgnoreRegionEditor;
 class QMouseEvent;
 class QPainter;
@@ -120,6 +122,8 @@ public:
     CommandReply RemoteSeriesStart();
     void SetSeriesCaptureRunning(bool running);
     void SetClipboardCaptureOn(bool on);
+    // The window that stands in for the strip while the frame is too narrow for its toolbar.
+    CompactToolbar &Compact() { return *compact_; }
     // Shows the frame and brings it to the front, restoring it when minimised.
     void ShowFrame();
 
@@ -261,6 +265,8 @@ private:
     bool captureWaitingShown_ = false;
     QString hintBeforeWaiting_;
     ClipboardSaver clipboardSaver_{services_, *this};
+    // Stands in for the strip while the frame is narrow; made once the frame is, gone before it.
+    std::unique_ptr<CompactToolbar> compact_;
     bool askedForNoShadow_ = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;
@@ -295,5 +301,3 @@ private:
     // The geometry to go back to after a maximise done without a window manager.
     QRect normalGeometry_;
 };
-
-extern FrameWindow *Form1;

@@ -197,9 +197,9 @@ void FrameWindow::ShowCaptureWaiting(bool waiting) {
     // The pressed look of the button, until the picture is saved or the wait has failed.
     const int image = waiting ? 1 : 0;
     singleCaptureButton->setImageIndex(image);
-    if (Form4) {
-        Form4->singleCaptureButton->setImageIndex(image);
-        Form4->singleCaptureButton->setHint(singleCaptureButton->Hint());
+    if (compact_) {
+        compact_->singleCaptureButton->setImageIndex(image);
+        compact_->singleCaptureButton->setHint(singleCaptureButton->Hint());
     }
     if (waiting)
         setCursor(Qt::BusyCursor);

@@ -61,15 +61,15 @@ void FrameWindow::AnnounceSeriesEnd() {
 
 void FrameWindow::SetSeriesButtonsImage(int index) {
     seriesCaptureButton->setImageIndex(index);
-    if (Form4)
-        Form4->seriesCaptureButton->setImageIndex(index);
+    if (compact_)
+        compact_->seriesCaptureButton->setImageIndex(index);
     emit CaptureStateChanged();
 }
 
 void FrameWindow::SetSeriesButtonsHint(const QString &hint) {
     seriesCaptureButton->setHint(hint);
-    if (Form4)
-        Form4->seriesCaptureButton->setHint(seriesCaptureButton->Hint());
+    if (compact_)
+        compact_->seriesCaptureButton->setHint(seriesCaptureButton->Hint());
 }
 
 void FrameWindow::SeriesTick(QObject *) {
@@ -120,7 +120,8 @@ bool FrameWindow::OwnWindowOverCaptureArea(bool includePanel) const {
     const QRect inside = includePanel ? ClientRect() : CaptureAreaAboveStrip();
     const QRect area(mapToGlobal(inside.topLeft()), inside.size());
     for (const QWidget *window : QApplication::topLevelWidgets()) {
-        if (window == this || window == Form4 || !window->isVisible() || window->isMinimized())
+        if (window == this || window == compact_.get() || !window->isVisible() ||
+            window->isMinimized())
             continue;
         // A window the window manager never places is either a popup or tooltip (pictured where
         // it stands) or embedded in another program (a tray icon), whose place is not its own.

@@ -42,8 +42,8 @@ bool FrameWindow::SingleCaptureThen(std::function<void(const CaptureResult &)> d
 
 void FrameWindow::AcknowledgeSingleCapture(const QString &folder) {
     singleCaptureButton->setImageIndex(1);
-    if (Form4)
-        Form4->singleCaptureButton->setImageIndex(1);
+    if (compact_)
+        compact_->singleCaptureButton->setImageIndex(1);
     AcknowledgeTimer->SetEnabled(true);
     emit SingleCaptureSaved(folder);
 }
@@ -54,8 +54,8 @@ void FrameWindow::OpenSingleFolderClicked(QObject *) {
 
 void FrameWindow::EndCaptureAcknowledgement(QObject *) {
     singleCaptureButton->setImageIndex(0);
-    if (Form4)
-        Form4->singleCaptureButton->setImageIndex(0);
+    if (compact_)
+        compact_->singleCaptureButton->setImageIndex(0);
     AcknowledgeTimer->SetEnabled(false);
 }
 

@@ -76,7 +76,6 @@ int main(int argc, char **argv) {
         return 2;
     }
     FrameWindow frame(services);
-    Form1 = &frame;
     frame.show();
     Await([] { return false; }, 1000);
 

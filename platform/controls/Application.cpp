@@ -37,6 +37,13 @@ void TApplication::AdoptMainForm(QWidget *form) {
     form->winId();
 }
 
+void TApplication::SetMainForm(QWidget *form) {
+    if (form)
+        AdoptMainForm(form);
+    else
+        mainForm_ = nullptr;
+}
+
 void TApplication::Run() {
     if (mainForm_)
         mainForm_->show();

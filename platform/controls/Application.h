@@ -40,6 +40,8 @@ public:
             AdoptMainForm(ref);
     }
 
+    // A main window made by the caller, who destroys it; none before it goes.
+    void SetMainForm(QWidget *form);
     // The first window created; dialogs keep clear of it while its pictures are taken.
     QWidget *MainForm() const { return mainForm_; }
 

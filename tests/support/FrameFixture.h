@@ -23,27 +23,18 @@ private:
     QString previous_;
 };
 
-// A real frame and compact window built on fake services, with the globals pointing at them.
+// A real frame (and the compact window it makes) built on fake services.
 class FrameFixture {
 public:
     explicit FrameFixture(const QString &settingsFile, const QString &captureRoot = {})
         : services_(fakes.Get(settingsFile, captureRoot)) {
         frame = std::make_unique<FrameWindow>(services_);
-        Form1 = frame.get();
-        compact = std::make_unique<CompactToolbar>(frame.get());
-        Form4 = compact.get();
     }
     ~FrameFixture() { Destroy(); }
     // Destroys the windows as the program does at exit: the compact window, then the frame.
-    void Destroy() {
-        compact.reset();
-        Form4 = nullptr;
-        frame.reset();
-        Form1 = nullptr;
-    }
+    void Destroy() { frame.reset(); }
     FakeServices fakes;
     std::unique_ptr<FrameWindow> frame;
-    std::unique_ptr<CompactToolbar> compact;
 
 private:
     Services services_;

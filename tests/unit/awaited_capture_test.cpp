@@ -4,7 +4,6 @@
 
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
-#include "frame/CompactToolbar.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -49,12 +48,12 @@ TEST_F(AwaitedCaptureTest, PressesWhileTheScreenIsAwaitedAreDroppedAndTheWaitIsS
     const QString hint = frame.singleCaptureButton->Hint();
     frame.SingleCaptureClicked(nullptr);
     frame.SingleCaptureClicked(nullptr);
-    Form4->singleCaptureButton->click();
+    frame.Compact().singleCaptureButton->click();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(fakes.screen.grabs.empty());
     EXPECT_EQ(frame.singleCaptureButton->Hint(), UserTexts::CaptureWaitingHint());
     EXPECT_EQ(frame.singleCaptureButton->ImageIndex(), 1);
-    EXPECT_EQ(Form4->singleCaptureButton->ImageIndex(), 1);
+    EXPECT_EQ(frame.Compact().singleCaptureButton->ImageIndex(), 1);
     // A tick of a run falls due meanwhile: skipped too.
     StartRunAndTick();
     EXPECT_EQ(asked.size(), 1u);

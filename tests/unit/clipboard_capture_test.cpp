@@ -170,14 +170,14 @@ TEST_F(ClipboardCaptureTest, TransparencyIsKeptInPngAndShownOverWhiteInBmpAndJpe
 }
 
 TEST_F(ClipboardCaptureTest, SwitchFlipsTheImagesOnBothToolbars) {
-    Form4->clipboardCaptureButton->click();
+    frame.Compact().clipboardCaptureButton->click();
     EXPECT_TRUE(frame.ClipboardCaptureOn);
     EXPECT_EQ(frame.clipboardCaptureButton->ImageIndex(), 5);
-    EXPECT_EQ(Form4->clipboardCaptureButton->ImageIndex(), 5);
+    EXPECT_EQ(frame.Compact().clipboardCaptureButton->ImageIndex(), 5);
     frame.ClipboardCaptureClicked(nullptr);
     EXPECT_FALSE(frame.ClipboardCaptureOn);
     EXPECT_EQ(frame.clipboardCaptureButton->ImageIndex(), 4);
-    EXPECT_EQ(Form4->clipboardCaptureButton->ImageIndex(), 4);
+    EXPECT_EQ(frame.Compact().clipboardCaptureButton->ImageIndex(), 4);
     EXPECT_EQ(fakes.clipboard.reads, 0); // switching does not look at the clipboard
     frame.OpenClipboardFolderClicked(nullptr);
     EXPECT_EQ(fakes.shell.opened, QStringList{clips});

@@ -81,7 +81,7 @@ TEST_P(FrameLayoutTest, LayoutRuleFollowsTheClientWidth) {
     EXPECT_EQ(frame.strip->palette().color(QPalette::Window),
               compact ? QColor(66, 192, 233) : QColor(240, 240, 240));
     EXPECT_EQ(frame.toolbar->isVisible(), !compact);
-    EXPECT_EQ(Form4->isVisible(), compact);
+    EXPECT_EQ(frame.Compact().isVisible(), compact);
     // The strip stays aligned to the bottom of the client area.
     EXPECT_EQ(frame.strip->geometry().bottom(), frame.ClientRect().bottom());
     EXPECT_EQ(frame.toolbar->x(), (frame.width() - 650) / 2);
@@ -101,17 +101,17 @@ TEST_F(FrameTest, ToolbarLeftTruncatesTowardZeroForANarrowFrame) {
 TEST_F(FrameTest, NarrowWideNarrowShowsAndHidesTheCompactWindow) {
     frame.show();
     ResizeClient(700);
-    EXPECT_FALSE(Form4->isVisible());
+    EXPECT_FALSE(frame.Compact().isVisible());
     ResizeClient(600);
-    EXPECT_TRUE(Form4->isVisible());
+    EXPECT_TRUE(frame.Compact().isVisible());
     // Closed by the user, it comes back at the next narrow resize.
-    Form4->close();
-    EXPECT_FALSE(Form4->isVisible());
+    frame.Compact().close();
+    EXPECT_FALSE(frame.Compact().isVisible());
     EXPECT_EQ(frame.strip->height(), 15);
     ResizeClient(590);
-    EXPECT_TRUE(Form4->isVisible());
+    EXPECT_TRUE(frame.Compact().isVisible());
     ResizeClient(700);
-    EXPECT_FALSE(Form4->isVisible());
+    EXPECT_FALSE(frame.Compact().isVisible());
     EXPECT_EQ(frame.strip->height(), 38);
 }
 
@@ -132,17 +132,18 @@ TEST_P(IconifiedCompactTest, ComesBackWheneverTheFrameIsInViewAndNarrow) {
     const IconifiedCompactCase &c = GetParam();
     frame.show();
     ResizeClient(600);
-    ASSERT_TRUE(Form4->isVisible());
+    ASSERT_TRUE(frame.Compact().isVisible());
     if (c.frameMinimisedFirst)
         frame.setWindowState(Qt::WindowMinimized);
-    Form4->setWindowState(Qt::WindowMinimized);
+    frame.Compact().setWindowState(Qt::WindowMinimized);
     QCoreApplication::processEvents();
     if (c.frameRestored)
         frame.setWindowState(Qt::WindowNoState);
     if (c.clientWidthAfter)
         ResizeClient(c.clientWidthAfter);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Form4->isVisible() && !(Form4->windowState() & Qt::WindowMinimized), c.inView);
+    EXPECT_EQ(frame.Compact().isVisible() && !(frame.Compact().windowState() & Qt::WindowMinimized),
+              c.inView);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,7 +162,7 @@ TEST_F(FrameTest, HasAMinimumSizeThatKeepsTheStripUsable) {
     QCoreApplication::processEvents();
     EXPECT_GE(frame.ClientWidth(), 100);
     EXPECT_GE(frame.ClientHeight() - FrameWindow::FullStripHeight, 12) << "rows to capture";
-    EXPECT_TRUE(Form4->isVisible());
+    EXPECT_TRUE(frame.Compact().isVisible());
     EXPECT_EQ(frame.strip->geometry(),
               QRect(kFrameInset, frame.height() - kFrameInset - 15, frame.ClientWidth(), 15));
 }
@@ -169,10 +170,10 @@ TEST_F(FrameTest, HasAMinimumSizeThatKeepsTheStripUsable) {
 TEST_F(FrameTest, MaximiseButtonTogglesAndChangesOnlyTheFramesHint) {
     frame.show();
     EXPECT_EQ(frame.maximizeButton->Hint(), QString("最大化"));
-    frame.MaximizeClicked(Form4->maximizeButton);
+    frame.MaximizeClicked(frame.Compact().maximizeButton);
     EXPECT_TRUE(frame.windowState() & Qt::WindowMaximized);
     EXPECT_EQ(frame.maximizeButton->Hint(), QString("最大化解除"));
-    EXPECT_EQ(Form4->maximizeButton->Hint(), QString("最大化"));
+    EXPECT_EQ(frame.Compact().maximizeButton->Hint(), QString("最大化"));
     frame.MaximizeClicked(frame.maximizeButton);
     EXPECT_FALSE(frame.windowState() & Qt::WindowMaximized);
     EXPECT_EQ(frame.maximizeButton->Hint(), QString("最大化"));
@@ -185,12 +186,12 @@ TEST_F(FrameTest, MaximiseButtonTogglesAndChangesOnlyTheFramesHint) {
 
 TEST_F(FrameTest, FlashTimerTicksOnceAfterStartAndStops) {
     frame.singleCaptureButton->setImageIndex(1);
-    Form4->singleCaptureButton->setImageIndex(1);
+    frame.Compact().singleCaptureButton->setImageIndex(1);
     QSignalSpy ticks(frame.AcknowledgeTimer, &TTimer::Timer);
     ASSERT_TRUE(ticks.wait(5000));
     EXPECT_FALSE(frame.AcknowledgeTimer->Enabled());
     EXPECT_EQ(frame.singleCaptureButton->ImageIndex(), 0);
-    EXPECT_EQ(Form4->singleCaptureButton->ImageIndex(), 0);
+    EXPECT_EQ(frame.Compact().singleCaptureButton->ImageIndex(), 0);
     QTest::qWait(300);
     EXPECT_EQ(ticks.count(), 1);
 }
@@ -234,11 +235,11 @@ TEST_F(FrameTest, ToolbarsCarryTheirHintsAndStartImages) {
         {frame.minimizeButton, "最小化", 8},
         {frame.maximizeButton, "最大化", 9},
         {frame.exitButton, "終了", 10},
-        {Form4->singleCaptureButton, "１", 0},
-        {Form4->seriesCaptureButton, "連続キャプチャ", 2},
-        {Form4->clipboardCaptureButton, "クリップボード画像自動保存", 4},
-        {Form4->maximizeButton, "最大化", 9},
-        {Form4->exitButton, "終了", 10},
+        {frame.Compact().singleCaptureButton, "１", 0},
+        {frame.Compact().seriesCaptureButton, "連続キャプチャ", 2},
+        {frame.Compact().clipboardCaptureButton, "クリップボード画像自動保存", 4},
+        {frame.Compact().maximizeButton, "最大化", 9},
+        {frame.Compact().exitButton, "終了", 10},
     };
     for (const Button &b : buttons) {
         EXPECT_EQ(b.button->Hint(), QString::fromUtf8(b.hint))

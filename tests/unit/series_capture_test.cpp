@@ -30,7 +30,7 @@ TEST_F(SeriesCaptureTest, StartSetsTheRunningLookAndTheTimerButTakesNoPicture) {
     EXPECT_EQ(frame.SeriesCaptureDir, series + "20250713_0905" + QDir::separator());
     EXPECT_FALSE(QFileInfo::exists(frame.SeriesCaptureDir));
     EXPECT_EQ(frame.seriesCaptureButton->ImageIndex(), 3);
-    EXPECT_EQ(Form4->seriesCaptureButton->ImageIndex(), 3);
+    EXPECT_EQ(frame.Compact().seriesCaptureButton->ImageIndex(), 3);
     EXPECT_EQ(frame.seriesCaptureButton->Hint(), kIdleHint);
     EXPECT_TRUE(frame.SeriesTimer->Enabled());
     EXPECT_EQ(frame.SeriesTimer->Interval(), 250);
@@ -42,12 +42,12 @@ TEST_F(SeriesCaptureTest, StartSetsTheRunningLookAndTheTimerButTakesNoPicture) {
     EXPECT_EQ(QDir(frame.SeriesCaptureDir).entryList(QDir::Files),
               QStringList{"20250713_090530_250.png"});
     EXPECT_EQ(frame.seriesCaptureButton->Hint(), CountdownHint(60));
-    EXPECT_EQ(Form4->seriesCaptureButton->Hint(), CountdownHint(60));
+    EXPECT_EQ(frame.Compact().seriesCaptureButton->Hint(), CountdownHint(60));
     // Stopping from the compact window resets both buttons.
-    Form4->seriesCaptureButton->click();
+    frame.Compact().seriesCaptureButton->click();
     EXPECT_FALSE(frame.SeriesCaptureRunning);
     EXPECT_FALSE(frame.SeriesTimer->Enabled());
-    for (TToolButton *button : {frame.seriesCaptureButton, Form4->seriesCaptureButton}) {
+    for (TToolButton *button : {frame.seriesCaptureButton, frame.Compact().seriesCaptureButton}) {
         EXPECT_EQ(button->ImageIndex(), 2);
         EXPECT_EQ(button->Hint(), kIdleHint);
     }
@@ -239,7 +239,8 @@ TEST_P(FailingTickTest, EndsTheRunBeforeItsBoxOpensAndANewPressStartsAgain) {
         // Behind the open box the run is already over on both toolbars.
         EXPECT_FALSE(frame.SeriesCaptureRunning);
         EXPECT_FALSE(frame.SeriesTimer->Enabled());
-        for (TToolButton *button : {frame.seriesCaptureButton, Form4->seriesCaptureButton}) {
+        for (TToolButton *button :
+             {frame.seriesCaptureButton, frame.Compact().seriesCaptureButton}) {
             EXPECT_EQ(button->ImageIndex(), 2);
             EXPECT_EQ(button->Hint(), kIdleHint);
         }
@@ -365,7 +366,7 @@ TEST_F(SeriesCaptureTest, TheHintSaysWhenGrabsTakeLongerThanTheInterval) {
     fakes.screen.fallsBehind = std::chrono::milliseconds(650);
     Tick(200);
     EXPECT_EQ(frame.seriesCaptureButton->Hint(), slow);
-    EXPECT_EQ(Form4->seriesCaptureButton->Hint(), slow);
+    EXPECT_EQ(frame.Compact().seriesCaptureButton->Hint(), slow);
     fakes.screen.fallsBehind.reset();
     Tick(200);
     EXPECT_EQ(frame.seriesCaptureButton->Hint(), CountdownHint(60));

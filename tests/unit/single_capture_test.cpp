@@ -34,13 +34,13 @@ TEST_F(SingleCaptureTest, PressWritesIntoTheDatedFolderAndAcknowledgesOnBothTool
     EXPECT_EQ(frame.SingleCaptureDir, single + "20250713" + QDir::separator());
     EXPECT_EQ(FilesIn(frame.SingleCaptureDir), QStringList{"20250713_142305_045.png"});
     EXPECT_EQ(frame.singleCaptureButton->ImageIndex(), 1);
-    EXPECT_EQ(Form4->singleCaptureButton->ImageIndex(), 1);
+    EXPECT_EQ(frame.Compact().singleCaptureButton->ImageIndex(), 1);
     EXPECT_TRUE(frame.AcknowledgeTimer->Enabled());
     // The flash ends at the timer's tick, on both toolbars.
     QSignalSpy tick(frame.AcknowledgeTimer, &TTimer::Timer);
     ASSERT_TRUE(tick.wait(5000));
     EXPECT_EQ(frame.singleCaptureButton->ImageIndex(), 0);
-    EXPECT_EQ(Form4->singleCaptureButton->ImageIndex(), 0);
+    EXPECT_EQ(frame.Compact().singleCaptureButton->ImageIndex(), 0);
     EXPECT_FALSE(frame.AcknowledgeTimer->Enabled());
 }
 
@@ -48,7 +48,8 @@ TEST_F(SingleCaptureTest, PressesAcrossMidnightUseTwoFoldersAndTheButtonOpensThe
     fakes.clock.now = QDateTime(QDate(2025, 7, 13), QTime(23, 59, 59, 950));
     frame.SingleCaptureClicked(nullptr);
     fakes.clock.Advance(100);
-    Form4->singleCaptureButton->click(); // the compact window's button calls the same handler
+    frame.Compact()
+        .singleCaptureButton->click(); // the compact window's button calls the same handler
     const QString newer = single + "20250714" + QDir::separator();
     EXPECT_EQ(FilesIn(single + "20250713"), QStringList{"20250713_235959_950.png"});
     EXPECT_EQ(FilesIn(newer), QStringList{"20250714_000000_050.png"});
