@@ -51,7 +51,7 @@ FrameWindow::FrameWindow(Services &services, QWidget *parent)
     ClipboardCaptureOn = false;
     SeriesTimer->SetEnabled(false);
     // 11. The near-duplicate reference starts empty.
-    PrevImage = QImage();
+    run_.PrevImage = QImage();
     // 12. The toolbar is centred from the outer width, truncating toward zero.
     toolbar->resize(ToolBarWidth, toolbar->height());
     toolbar->move((width() - toolbar->width()) / 2, 0);

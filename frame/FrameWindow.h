@@ -1,11 +1,10 @@
 #pragma once
 
-#include "capture/RunRecord.h"
-#include "capture/SettleRule.h"
 #include "frame/Command.h"
 #include "frame/StripContextMenu.h"
 #include "platform/Services.h"
 #include "session/ClipboardSaver.h"
+#include "session/ContinuousRun.h"
 #include "settings/FrameSettings.h"
 #include "settings/SlideSettings.h"
 #include "ui_FrameWindow.h"
@@ -64,7 +63,6 @@ public:
     std::chrono::milliseconds SeriesStartSteady{};
     QString SingleCaptureDir;
     QString SeriesCaptureDir;
-    QImage PrevImage;
 
     TTimer *SeriesTimer = nullptr;
     TTimer *AcknowledgeTimer = nullptr;
@@ -122,6 +120,8 @@ public:
     CommandReply RemoteSeriesStart();
     void SetSeriesCaptureRunning(bool running);
     void SetClipboardCaptureOn(bool on);
+    // The pictures of the continuous runs and what they are compared with.
+    ContinuousRun &Run() { return run_; }
     // The window that stands in for the strip while the frame is too narrow for its toolbar.
     CompactToolbar &Compact() { return *compact_; }
     // Shows the frame and brings it to the front, restoring it when minimised.
@@ -181,7 +181,6 @@ protected:
 private:
     bool event(QEvent *event) override;
     // The same capture, leaving the message about an unusable folder to the caller.
-    enum class CaptureOutcome { Saved, NotSaved, NoFolder };
     CaptureOutcome CaptureInto(bool checkSimilar, bool includePanel, const QString &folder,
                                QString *savedPath = nullptr);
     // A capture's end: what became of it, the file written, or the error it raised.
@@ -222,15 +221,8 @@ private:
     static QString FirstExistingFolder(const QStringList &folders);
     void AnnounceSeriesEnd();
     void StopSeriesCapture();
-    // A continuous run's picture through the near-duplicate test, the ignored regions and the
-    // settle rule; a kept picture becomes PrevImage and is written.
-    CaptureOutcome KeepSeriesPicture(const QImage &picture, const QRect &area,
-                                     const QString &folder);
-    CaptureOutcome WriteKeptPicture(const QImage &picture, const QDateTime &captured,
-                                    int similarity, const QRect &area, const QString &folder);
     // At the end of a run: the picture that was still waiting to settle is kept.
     void KeepWaitingPicture();
-    void StartSlideRun();
     SimilarityMask IgnoreMaskFor(QSize pictureSize) const;
     // The ignored regions as marks along the sizing frame (never part of a capture).
     void PaintIgnoreRegionMarks(QPainter &painter) const;
@@ -280,16 +272,7 @@ private:
     QPoint stripMenuPosition_;
     std::vector<StripMenuEntry> extraMenuEntries_;
     IgnoreRegionEditor *ignoreEditor_ = nullptr;
-    // The changed picture that waits to settle, with what its record needs.
-    struct WaitingPicture {
-        QImage picture;
-        QDateTime captured;
-        QRect area;
-        int similarity = 0;
-        QString folder;
-    } waiting_;
-    SettleRule settle_{0};
-    RunRecord runRecord_;
+    ContinuousRun run_{services_.clock, *this, Slides};
     QSize sizeAtLastMove_;
     // Placed in the work area at the first showing, once the window is on the screen.
     bool firstShowing_ = true;

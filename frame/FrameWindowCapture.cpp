@@ -2,6 +2,7 @@
 #include "frame/FrameWindow.h"
 
 #include "capture/ImageFile.h"
+#include "capture/Similarity.h"
 #include "capture/TimeStamp.h"
 #include "core/DevicePixels.h"
 #include "core/UserTexts.h"
@@ -88,9 +89,9 @@ std::optional<FrameWindow::CaptureStart> FrameWindow::BeginCapture(bool includeP
     return start;
 }
 
-FrameWindow::CaptureOutcome FrameWindow::FinishCapture(const CaptureStart &start, bool checkSimilar,
-                                                       bool includePanel, const QString &folder,
-                                                       QString *savedPath) {
+CaptureOutcome FrameWindow::FinishCapture(const CaptureStart &start, bool checkSimilar,
+                                          bool includePanel, const QString &folder,
+                                          QString *savedPath) {
     const QImage picture =
         includePanel ? GrabBeneathStrip(services_.screen, *this, start.area, start.hiddenStrip)
                      : services_.screen.Grab(start.area);
@@ -99,11 +100,11 @@ FrameWindow::CaptureOutcome FrameWindow::FinishCapture(const CaptureStart &start
     ShowStripAgain(*strip);
 
     if (checkSimilar)
-        return KeepSeriesPicture(picture, start.area, folder);
+        return run_.Keep(picture, IgnoreMaskFor(picture.size()), start.area, folder);
     // A running run compares only with its own pictures: a single capture meanwhile must not
     // hide the run's next change nor drop the picture that waits to settle.
     if (!SeriesCaptureRunning)
-        PrevImage = picture;
+        run_.PrevImage = picture;
 
     const QString timeStamp = CaptureTimeStamp(services_.clock.Now());
     if (EnsureFolder(folder).isEmpty())
@@ -114,8 +115,8 @@ FrameWindow::CaptureOutcome FrameWindow::FinishCapture(const CaptureStart &start
     return CaptureOutcome::Saved;
 }
 
-FrameWindow::CaptureOutcome FrameWindow::CaptureInto(bool checkSimilar, bool includePanel,
-                                                     const QString &folder, QString *savedPath) {
+CaptureOutcome FrameWindow::CaptureInto(bool checkSimilar, bool includePanel, const QString &folder,
+                                        QString *savedPath) {
     const ShowStripOnExit showStrip{strip};
     const std::optional<CaptureStart> start = BeginCapture(includePanel);
     if (!start)

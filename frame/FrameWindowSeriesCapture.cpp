@@ -31,7 +31,7 @@ void FrameWindow::SeriesCaptureClicked(QObject *) {
         AnnounceSeriesEnd();
         return;
     }
-    StartSlideRun();
+    run_.Start();
     const QDateTime now = services_.clock.Now();
     if (SaveSeriesCaptureToSubDir)
         SeriesCaptureDir = DatedFolder(SaveDir_SeriesCapture, RunFolderName(now));
@@ -45,6 +45,11 @@ void FrameWindow::SeriesCaptureClicked(QObject *) {
     SeriesTimer->SetInterval(AutoSaveIntarval);
     SeriesTimer->SetEnabled(true);
     KeepDialogsClearOfMainForm(true);
+}
+
+void FrameWindow::KeepWaitingPicture() {
+    if (run_.KeepWaiting() == CaptureOutcome::NoFolder)
+        ShowSaveFailedMessage();
 }
 
 void FrameWindow::StopSeriesCapture() {
@@ -92,7 +97,7 @@ void FrameWindow::SeriesTick(QObject *) {
         hint += QLatin1Char('\n') + UserTexts::SeriesSlowerThanInterval(behind->count());
     // Likewise where a slide is kept without waiting because part of the screen never stops
     // changing, so that the user knows to ignore that part.
-    if (settle_.NeverSettles())
+    if (run_.NeverSettles())
         hint += QLatin1Char('\n') + UserTexts::SeriesNeverSettles();
     SetSeriesButtonsHint(hint);
     // The program's own windows (a dialog, a box, a menu) are never pictured: while one stands
@@ -139,9 +144,7 @@ void FrameWindow::EndSeriesCaptureAfterFailure() {
     SeriesCaptureRunning = false;
     StopSeriesCapture();
     // The folder or the disk has failed: what still waits is not written there again.
-    waiting_ = {};
-    settle_.Reset();
-    runRecord_.End();
+    run_.Abandon();
 }
 
 void FrameWindow::OpenSeriesFolderClicked(QObject *) {

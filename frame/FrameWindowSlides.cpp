@@ -1,20 +1,15 @@
-// Slide saving: regions the near-duplicate test ignores, waiting until a changed picture settles,
-// the record of each run, and the strip's context menu that reaches them.
+// Slide saving as the frame shows it: the regions the near-duplicate test ignores (edited over the
+// frame, marked on its sizing frame) and the strip's context menu that reaches them.
 #include "frame/FrameWindow.h"
 
-#include "capture/ImageFile.h"
 #include "capture/Similarity.h"
-#include "capture/TimeStamp.h"
 #include "core/DevicePixels.h"
 #include "core/UserTexts.h"
 #include "dialogs/SlideOptionsDialog.h"
 #include "frame/IgnoreRegionEditor.h"
-#include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/ScreenGrabber.h"
-#include "settings/PathHelpers.h"
 
-#include <QFileInfo>
 #include <QPainter>
 #include <utility>
 
@@ -22,7 +17,7 @@ namespace {
 const QColor kRegionMark(255, 120, 0);
 } // namespace
 
-// --- The near-duplicate test of a run --------------------------------------------------------
+// --- The ignored regions in a run's pictures ------------------------------------------------
 
 SimilarityMask FrameWindow::IgnoreMaskFor(QSize pictureSize) const {
     if (Slides.IgnoreRegions.isEmpty())
@@ -39,77 +34,6 @@ SimilarityMask FrameWindow::IgnoreMaskFor(QSize pictureSize) const {
             inPicture << inFrame;
     }
     return SimilarityMask(pictureSize, inPicture);
-}
-
-FrameWindow::CaptureOutcome FrameWindow::KeepSeriesPicture(const QImage &picture, const QRect &area,
-                                                           const QString &folder) {
-    const SimilarityMask mask = IgnoreMaskFor(picture.size());
-    const int tolerance = Slides.RunTolerance();
-    const bool measure = NotSaveSimilarImage || Slides.WriteRunRecord;
-    const int similarity = measure ? GetMaskedSimilarity(PrevImage, picture, mask, tolerance) : 0;
-    if (NotSaveSimilarImage) {
-        const bool changed = similarity < ThresholdSimilarity;
-        if (!Slides.WaitUntilSettled) {
-            if (!changed)
-                return CaptureOutcome::NotSaved;
-        } else {
-            settle_.SetTicks(Slides.BoundedSettleTicks());
-            const bool sameAsWaiting =
-                settle_.Waiting() && GetMaskedSimilarity(waiting_.picture, picture, mask,
-                                                         tolerance) >= ThresholdSimilarity;
-            switch (settle_.Next(changed, sameAsWaiting)) {
-            case SettleRule::Verdict::Drop:
-                waiting_ = {};
-                return CaptureOutcome::NotSaved;
-            case SettleRule::Verdict::Wait:
-                waiting_ = {picture, services_.clock.Now(), area, similarity, folder};
-                return CaptureOutcome::NotSaved;
-            case SettleRule::Verdict::Keep:
-                waiting_ = {};
-                break;
-            }
-        }
-    }
-    PrevImage = picture;
-    return WriteKeptPicture(picture, services_.clock.Now(), similarity, area, folder);
-}
-
-FrameWindow::CaptureOutcome FrameWindow::WriteKeptPicture(const QImage &picture,
-                                                          const QDateTime &captured, int similarity,
-                                                          const QRect &area,
-                                                          const QString &folder) {
-    const QString timeStamp = CaptureTimeStamp(captured);
-    if (EnsureFolder(folder).isEmpty())
-        return CaptureOutcome::NoFolder;
-    const QString path = SaveImageFile(picture, SaveImgFormat, folder, timeStamp);
-    if (Slides.WriteRunRecord && !path.isEmpty())
-        runRecord_.Add(folder, {QFileInfo(path).fileName(), captured, similarity, area});
-    return CaptureOutcome::Saved;
-}
-
-void FrameWindow::StartSlideRun() {
-    // Every run starts from an empty reference, as the first run after start does: whatever was
-    // captured before, over however unchanged a screen, the run's folder gets its first picture.
-    PrevImage = QImage();
-    settle_ = SettleRule(Slides.BoundedSettleTicks());
-    waiting_ = {};
-    runRecord_.Start();
-}
-
-void FrameWindow::KeepWaitingPicture() {
-    // Taken before anything can throw, so that the run is over whatever happens.
-    WaitingPicture last = std::exchange(waiting_, {});
-    settle_.Reset();
-    struct EndRecordOnExit {
-        RunRecord &record;
-        ~EndRecordOnExit() { record.End(); }
-    } endRecord{runRecord_};
-    if (last.picture.isNull())
-        return;
-    PrevImage = last.picture;
-    if (WriteKeptPicture(last.picture, last.captured, last.similarity, last.area, last.folder) ==
-        CaptureOutcome::NoFolder)
-        ShowSaveFailedMessage();
 }
 
 // --- Ignored regions -------------------------------------------------------------------------

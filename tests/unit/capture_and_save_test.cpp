@@ -62,7 +62,7 @@ TEST_F(CaptureAndSaveTest, WritesTheClientAreaAboveTheStripNamedAfterTheCaptureT
     const QImage saved(files[0]);
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
               fakes.screen.screen.copy(ExpectedArea(false)));
-    EXPECT_EQ(frame.PrevImage, saved.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(frame.Run().PrevImage, saved.convertToFormat(QImage::Format_RGB32));
     EXPECT_TRUE(frame.strip->isVisible());
     EXPECT_TRUE(fakes.messages.messages.isEmpty());
 }
@@ -105,10 +105,10 @@ TEST_F(CaptureAndSaveTest, AStripThatNeverLeavesTheScreenIsAnErrorAndNothingIsSa
     const QRect area = ExpectedArea(true);
     QPainter(&fakes.screen.screen)
         .drawImage(QPoint(area.left(), area.top() + area.height() - look.height()), look);
-    const QImage reference = frame.PrevImage;
+    const QImage reference = frame.Run().PrevImage;
     EXPECT_THROW(frame.CaptureAndSave(true, true, shots), EPlatformError);
     EXPECT_TRUE(FilesIn(shots).isEmpty());
-    EXPECT_EQ(frame.PrevImage.cacheKey(), reference.cacheKey());
+    EXPECT_EQ(frame.Run().PrevImage.cacheKey(), reference.cacheKey());
     EXPECT_TRUE(frame.strip->isVisible());
 }
 
@@ -132,13 +132,13 @@ TEST_P(CaptureSimilarityTest, DropsAtOrAboveTheThresholdAndKeepsTheReferenceThen
                                          : QImage(10, 10, QImage::Format_RGB32);
     if (!c.sameAsReference)
         reference.fill(Qt::black);
-    frame.PrevImage = reference;
+    frame.Run().PrevImage = reference;
     EXPECT_EQ(frame.CaptureAndSave(c.checkSimilar, false, shots), c.expectSaved);
     EXPECT_EQ(FilesIn(shots).size(), c.expectSaved ? 1 : 0);
     if (c.expectSaved)
-        EXPECT_EQ(frame.PrevImage, fakes.screen.screen.copy(ExpectedArea(false)));
+        EXPECT_EQ(frame.Run().PrevImage, fakes.screen.screen.copy(ExpectedArea(false)));
     else
-        EXPECT_EQ(frame.PrevImage.cacheKey(), reference.cacheKey());
+        EXPECT_EQ(frame.Run().PrevImage.cacheKey(), reference.cacheKey());
     EXPECT_TRUE(fakes.messages.messages.isEmpty());
 }
 
@@ -155,12 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CaptureAndSaveTest, UnusableFolderShowsTheMessageAfterReplacingTheReference) {
     const QString missingParent = cwd.File("no/such/") + QDir::separator();
     for (const QString &folder : {missingParent, QString()}) {
-        frame.PrevImage = QImage();
+        frame.Run().PrevImage = QImage();
         fakes.messages.messages.clear();
         EXPECT_FALSE(frame.CaptureAndSave(false, true, folder));
         EXPECT_EQ(fakes.messages.messages,
                   QStringList{"保存失敗。保存可能なフォルダを指定してください。"});
-        EXPECT_FALSE(frame.PrevImage.isNull());
+        EXPECT_FALSE(frame.Run().PrevImage.isNull());
         EXPECT_TRUE(frame.strip->isVisible());
     }
     EXPECT_FALSE(QFileInfo::exists(cwd.File("no")));
@@ -171,7 +171,7 @@ TEST_F(CaptureAndSaveTest, FormatCodeOutsideTheThreeWritesNothingButSucceeds) {
     EXPECT_TRUE(frame.CaptureAndSave(false, false, shots));
     EXPECT_TRUE(QFileInfo(shots).isDir());
     EXPECT_TRUE(FilesIn(shots).isEmpty());
-    EXPECT_FALSE(frame.PrevImage.isNull());
+    EXPECT_FALSE(frame.Run().PrevImage.isNull());
 }
 
 TEST_F(CaptureAndSaveTest, FolderWithoutTrailingSeparatorIsJoinedUnchanged) {
@@ -201,10 +201,10 @@ TEST_F(CaptureAndSaveTest, AreaWithoutPixelsWritesNothingAndKeepsTheReference) {
     frame.resize(800 + 14, 38 + 14);
     QCoreApplication::processEvents();
     const QImage reference(5, 5, QImage::Format_RGB32);
-    frame.PrevImage = reference;
+    frame.Run().PrevImage = reference;
     EXPECT_FALSE(frame.CaptureAndSave(false, false, shots));
     EXPECT_TRUE(fakes.screen.grabs.empty());
-    EXPECT_EQ(frame.PrevImage.cacheKey(), reference.cacheKey());
+    EXPECT_EQ(frame.Run().PrevImage.cacheKey(), reference.cacheKey());
     EXPECT_FALSE(QFileInfo::exists(shots));
     EXPECT_TRUE(fakes.messages.messages.isEmpty());
     // With the strip included there are pixels again.
@@ -236,7 +236,7 @@ TEST_F(CaptureAndSaveTest, WriteErrorIsRaisedWithThePathAndTheStripComesBack) {
 
 TEST_F(CaptureAndSaveTest, UnreadableScreenIsRaisedWritesNothingAndKeepsTheReference) {
     const QImage reference(5, 5, QImage::Format_RGB32);
-    frame.PrevImage = reference;
+    frame.Run().PrevImage = reference;
     fakes.screen.grabError = QStringLiteral("画面を読み取れません");
     for (const bool withStrip : {false, true}) {
         try {
@@ -247,7 +247,7 @@ TEST_F(CaptureAndSaveTest, UnreadableScreenIsRaisedWritesNothingAndKeepsTheRefer
         }
         EXPECT_TRUE(frame.strip->isVisible());
     }
-    EXPECT_EQ(frame.PrevImage.cacheKey(), reference.cacheKey());
+    EXPECT_EQ(frame.Run().PrevImage.cacheKey(), reference.cacheKey());
     EXPECT_FALSE(QFileInfo::exists(shots));
 }
 

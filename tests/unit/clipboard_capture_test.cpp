@@ -58,7 +58,7 @@ TEST_P(ClipboardSaveTest, SwitchFormatAndContentDecideTheFile) {
     Notify();
     EXPECT_EQ(Files(), c.expectedFiles);
     EXPECT_TRUE(fakes.messages.messages.isEmpty());
-    EXPECT_TRUE(frame.PrevImage.isNull());
+    EXPECT_TRUE(frame.Run().PrevImage.isNull());
     EXPECT_EQ(fakes.clipboard.reads, c.switchOn ? 1 : 0);
     if (c.expectedFiles.size() == 1 && c.format != 2) {
         EXPECT_EQ(QImage(clips + c.expectedFiles[0]).convertToFormat(QImage::Format_RGB32),

@@ -50,7 +50,7 @@ TEST_F(FrameTest, ConstructionTakesDefaultsCreatesFoldersAndDoesNotWriteTheFile)
     EXPECT_FALSE(frame.ClipboardCaptureOn);
     EXPECT_TRUE(frame.SingleCaptureDir.isEmpty());
     EXPECT_TRUE(frame.SeriesCaptureDir.isEmpty());
-    EXPECT_TRUE(frame.PrevImage.isNull());
+    EXPECT_TRUE(frame.Run().PrevImage.isNull());
     EXPECT_FALSE(frame.SeriesTimer->Enabled());
     EXPECT_TRUE(frame.AcknowledgeTimer->Enabled());
     EXPECT_EQ(frame.AcknowledgeTimer->Interval(), 200);

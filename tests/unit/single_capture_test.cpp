@@ -130,7 +130,7 @@ TEST_F(SingleCaptureTest, FormatOutsideTheThreeStillAcknowledges) {
 
 TEST_F(SingleCaptureTest, SingleCaptureBecomesTheReferenceButANewRunStillKeepsItsFirstTick) {
     frame.SingleCaptureClicked(nullptr);
-    EXPECT_EQ(frame.PrevImage.size(), QSize(frame.ClientWidth(), frame.ClientHeight() - 38));
+    EXPECT_EQ(frame.Run().PrevImage.size(), QSize(frame.ClientWidth(), frame.ClientHeight() - 38));
     frame.SeriesCaptureClicked(nullptr);
     fakes.clock.Advance(1000);
     frame.SeriesTick(nullptr);

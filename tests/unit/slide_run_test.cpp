@@ -67,7 +67,7 @@ TEST_F(SlideRunTest, AChangeInsideAnIgnoredRegionKeepsNoNewPicture) {
     for (const Case &c : cases) {
         for (const QString &name : Pictures())
             QFile::remove(series + name);
-        frame.PrevImage = QImage();
+        frame.Run().PrevImage = QImage();
         frame.SetIgnoreRegions(c.ignored);
         frame.SeriesCaptureClicked(nullptr);
         for (int i = 0; i < 5; ++i)
@@ -97,7 +97,7 @@ TEST_F(SlideRunTest, ASlideBuiltInStepsIsKeptOnceFinishedAndARunEndingMidChangeK
     frame.SeriesCaptureClicked(nullptr);
     ASSERT_EQ(Pictures().size(), 2);
     EXPECT_EQ(SavedColour(Pictures()[1]), 0x505050u);
-    EXPECT_EQ(frame.PrevImage.pixel(0, 0) & 0xffffff, 0x505050u);
+    EXPECT_EQ(frame.Run().PrevImage.pixel(0, 0) & 0xffffff, 0x505050u);
     // The record lists both, each with its similarity to the picture kept before it.
     const QList<QByteArray> lines = Contents(series + "tessora-run.csv").trimmed().split('\n');
     ASSERT_EQ(lines.size(), 3);
@@ -166,7 +166,7 @@ TEST_F(SlideRunTest, CodecNoiseKeepsNoNewPictureInSlideRunsOnlyAndARealChangeSti
     for (const Case &c : cases) {
         for (const QString &name : Pictures())
             QFile::remove(series + name);
-        frame.PrevImage = QImage();
+        frame.Run().PrevImage = QImage();
         frame.Slides.WaitUntilSettled = c.settle;
         frame.Slides.SettleTicks = 1;
         frame.Slides.GridPointTolerance = c.tolerance;
