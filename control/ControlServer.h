@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/Command.h"
+#include "session/Command.h"
 
 #include <QByteArray>
 #include <functional>

@@ -41,11 +41,11 @@ FrameWindow::FrameWindow(Services &services, QWidget *parent)
     AcknowledgeTimer = new TTimer(this);
     AcknowledgeTimer->SetInterval(200);
     // 2.-10. Run-time state and settings.
-    SingleCaptureDir.clear();
+    session_.SingleCaptureDir.clear();
     SeriesCaptureDir.clear();
     SeriesStartTime = QDateTime();
     LoadSettings();
-    SingleCaptureDir.clear();
+    session_.SingleCaptureDir.clear();
     SeriesCaptureDir.clear();
     SeriesCaptureRunning = false;
     ClipboardCaptureOn = false;
@@ -65,6 +65,8 @@ FrameWindow::FrameWindow(Services &services, QWidget *parent)
             [this] { EndIgnoreRegionEditing(); });
 
     ConnectHandlers();
+    connect(&session_, &CaptureSession::SingleCaptureSaved, this,
+            &FrameWindow::AcknowledgeSingleCapture);
     connect(&clipboardSaver_, &ClipboardSaver::SwitchChanged, this,
             &FrameWindow::ShowClipboardSwitch);
     StartCaptureAreaAtClient();

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "frame/Command.h"
 #include "frame/StripContextMenu.h"
 #include "platform/Services.h"
+#include "session/CaptureSession.h"
 #include "session/ClipboardSaver.h"
+#include "session/Command.h"
 #include "session/ContinuousRun.h"
 #include "settings/FrameSettings.h"
 #include "settings/SlideSettings.h"
@@ -34,7 +35,10 @@ class TTimer;
 // clicks through; the strip along its bottom carries the toolbar. It also holds the settings and
 // the state of the three ways of saving; the settings are the members it inherits from
 // FrameSettings.
-class FrameWindow : public QWidget, public Ui_FrameWindow, public FrameSettings {
+class FrameWindow : public QWidget,
+                    public Ui_FrameWindow,
+                    public FrameSettings,
+                    public CaptureFrame {
     Q_OBJECT
 public:
     explicit FrameWindow(Services &services, QWidget *parent = nullptr);
@@ -61,7 +65,6 @@ public:
     // The run's length is measured on this, so that setting the clock neither ends nor lengthens
     // it.
     std::chrono::milliseconds SeriesStartSteady{};
-    QString SingleCaptureDir;
     QString SeriesCaptureDir;
 
     TTimer *SeriesTimer = nullptr;
@@ -85,11 +88,6 @@ public:
     void MaximizeClicked(QObject *Sender);
     void ExitClicked(QObject *Sender);
     void EndCaptureAcknowledgement(QObject *Sender);
-
-    // Copies the screen under the client area (with or without the strip) and writes it into
-    // folder, named after the capture time. False when dropped as a near-duplicate or when the
-    // folder cannot be made; a write error is raised.
-    bool CaptureAndSave(bool checkSimilar, bool includePanel, const QString &folder);
 
     // The client area (inside the sizing frame and the inner band), in window coordinates.
     QRect ClientRect() const;
@@ -115,11 +113,11 @@ public:
     // shown by the reply's afterReply. Perform refuses every command but Show while a message box
     // is open, as the toolbar cannot be reached then either.
     CommandReply Perform(Command command);
-    // A single capture: the saved file's absolute path, or why nothing was saved.
-    CommandReply RemoteCapture();
     CommandReply RemoteSeriesStart();
     void SetSeriesCaptureRunning(bool running);
     void SetClipboardCaptureOn(bool on);
+    // Single captures and the grabs of a run's ticks.
+    CaptureSession &Session() { return session_; }
     // The pictures of the continuous runs and what they are compared with.
     ContinuousRun &Run() { return run_; }
     // The window that stands in for the strip while the frame is too narrow for its toolbar.
@@ -180,35 +178,15 @@ protected:
 
 private:
     bool event(QEvent *event) override;
-    // The same capture, leaving the message about an unusable folder to the caller.
-    CaptureOutcome CaptureInto(bool checkSimilar, bool includePanel, const QString &folder,
-                               QString *savedPath = nullptr);
-    // A capture's end: what became of it, the file written, or the error it raised.
-    struct CaptureResult {
-        CaptureOutcome outcome = CaptureOutcome::NotSaved;
-        QString path;
-        std::exception_ptr error;
-    };
-    // The capture CaptureInto makes, for the user interface: where the screen must be awaited
-    // (a Wayland session's portal) the interface goes on meanwhile and done is called once it
-    // is saved, else at once. False, and nothing done, while another capture awaits the screen.
-    bool CaptureThen(bool checkSimilar, bool includePanel, const QString &folder,
-                     std::function<void(const CaptureResult &)> done);
-    // The single capture button's work through CaptureThen; false while a capture waits.
-    bool SingleCaptureThen(std::function<void(const CaptureResult &)> done);
-    struct CaptureStart;
-    // The checks and the strip's removal before a grab; nullopt when nothing is to be grabbed.
-    std::optional<CaptureStart> BeginCapture(bool includePanel);
-    CaptureOutcome FinishCapture(const CaptureStart &start, bool checkSimilar, bool includePanel,
-                                 const QString &folder, QString *savedPath);
+    // The frame's part in a capture.
+    std::optional<PreparedGrab> PrepareGrab(bool includeStrip) override;
+    QImage Grab(const PreparedGrab &grab, bool includeStrip) override;
+    void ShowStripAfterGrab() override;
+    void RestoreStrip() override;
     // Says on the single capture buttons (image, hint) and by the pointer that a capture waits.
-    void ShowCaptureWaiting(bool waiting);
-    CommandReply RemoteCaptureReply(const CaptureResult &result);
+    void ShowCaptureWaiting(bool waiting) override;
     // The acknowledgement after a single capture was saved into folder.
     void AcknowledgeSingleCapture(const QString &folder);
-    // Where a single capture made now goes (the day's folder, where captures get one).
-    QString SingleCaptureTarget();
-    void ShowSaveFailedMessage();
     void ConnectHandlers();
     // The clipboard switch's look on both toolbars.
     void ShowClipboardSwitch(bool on);
@@ -223,7 +201,7 @@ private:
     void StopSeriesCapture();
     // At the end of a run: the picture that was still waiting to settle is kept.
     void KeepWaitingPicture();
-    SimilarityMask IgnoreMaskFor(QSize pictureSize) const;
+    SimilarityMask IgnoreMaskFor(QSize pictureSize) const override;
     // The ignored regions as marks along the sizing frame (never part of a capture).
     void PaintIgnoreRegionMarks(QPainter &painter) const;
     QRect CaptureAreaAboveStrip() const;
@@ -252,8 +230,7 @@ private:
     bool seriesTickRunning_ = false;
     // The PDF export's dialogs are up.
     bool pdfExportOpen_ = false;
-    // A capture awaits the screen; whether that is shown, and the hint it replaced.
-    bool captureWaiting_ = false;
+    // Whether a capture awaiting the screen is shown, and the hint it replaced.
     bool captureWaitingShown_ = false;
     QString hintBeforeWaiting_;
     ClipboardSaver clipboardSaver_{services_, *this};
@@ -273,6 +250,7 @@ private:
     std::vector<StripMenuEntry> extraMenuEntries_;
     IgnoreRegionEditor *ignoreEditor_ = nullptr;
     ContinuousRun run_{services_.clock, *this, Slides};
+    CaptureSession session_{services_, *this, *this, run_, [this] { return SeriesCaptureRunning; }};
     QSize sizeAtLastMove_;
     // Placed in the work area at the first showing, once the window is on the screen.
     bool firstShowing_ = true;

@@ -1,20 +1,15 @@
-// The frame's capture routine: the screen area under the client area into an image file.
+// The frame's part in a capture: the area under its client area, the strip off the screen and
+// back, and what the single capture buttons show while the screen is awaited.
 #include "frame/FrameWindow.h"
 
-#include "capture/ImageFile.h"
 #include "capture/Similarity.h"
-#include "capture/TimeStamp.h"
 #include "core/DevicePixels.h"
 #include "core/UserTexts.h"
-#include "frame/BeneathStripGrab.h"
 #include "frame/CompactToolbar.h"
-#include "platform/Clock.h"
-#include "platform/MessageService.h"
 #include "platform/ScreenGrabber.h"
 #include "platform/WindowSystemView.h"
-#include "settings/PathHelpers.h"
+#include "session/BeneathStripGrab.h"
 
-#include <QPointer>
 #include <QScreen>
 
 QRect FrameWindow::ToDevicePixels(const QWidget &area) const {
@@ -37,46 +32,15 @@ QRect FrameWindow::ToDevicePixels(const QWidget &area) const {
     return inWindow.translated(windowOrigin);
 }
 
-bool FrameWindow::CaptureAndSave(bool checkSimilar, bool includePanel, const QString &folder) {
-    const CaptureOutcome outcome = CaptureInto(checkSimilar, includePanel, folder);
-    if (outcome == CaptureOutcome::NoFolder)
-        ShowSaveFailedMessage();
-    return outcome == CaptureOutcome::Saved;
-}
-
-void FrameWindow::ShowSaveFailedMessage() {
-    services_.messages.ShowMessage(UserTexts::SaveFailed());
-}
-
-namespace {
-
-// The strip is visible again on every way out of a capture, whether or not it was hidden.
-struct ShowStripOnExit {
-    QPointer<QWidget> strip;
-    ~ShowStripOnExit() {
-        if (!strip)
-            return;
-        strip->setVisible(true);
-        strip->update();
-    }
-};
-
-} // namespace
-
-struct FrameWindow::CaptureStart {
-    QRect area;
-    HiddenStrip hiddenStrip;
-};
-
-std::optional<FrameWindow::CaptureStart> FrameWindow::BeginCapture(bool includePanel) {
+std::optional<CaptureFrame::PreparedGrab> FrameWindow::PrepareGrab(bool includeStrip) {
     // While the ignored regions are edited the inside shows the frame's own drawing.
     if (IgnoreRegionsEditing())
         return std::nullopt;
     RefuseIfCompositorStartedLater(*this);
     RefuseIfFrameTiled(*this);
     WaitForCompositorToDropShadow(*this, kStripVanishDeadline);
-    CaptureStart start;
-    if (includePanel) {
+    PreparedGrab start;
+    if (includeStrip) {
         start.hiddenStrip = HideStripForGrab(*this, *strip);
         captureArea->resize(ClientWidth(), ClientHeight());
     } else {
@@ -89,100 +53,18 @@ std::optional<FrameWindow::CaptureStart> FrameWindow::BeginCapture(bool includeP
     return start;
 }
 
-CaptureOutcome FrameWindow::FinishCapture(const CaptureStart &start, bool checkSimilar,
-                                          bool includePanel, const QString &folder,
-                                          QString *savedPath) {
-    const QImage picture =
-        includePanel ? GrabBeneathStrip(services_.screen, *this, start.area, start.hiddenStrip)
-                     : services_.screen.Grab(start.area);
-    // Back at once, not after the file is written: a click meant for the strip meanwhile would
-    // fall through to the window beneath.
+QImage FrameWindow::Grab(const PreparedGrab &grab, bool includeStrip) {
+    return includeStrip ? GrabBeneathStrip(services_.screen, *this, grab.area, grab.hiddenStrip)
+                        : services_.screen.Grab(grab.area);
+}
+
+void FrameWindow::ShowStripAfterGrab() {
     ShowStripAgain(*strip);
-
-    if (checkSimilar)
-        return run_.Keep(picture, IgnoreMaskFor(picture.size()), start.area, folder);
-    // A running run compares only with its own pictures: a single capture meanwhile must not
-    // hide the run's next change nor drop the picture that waits to settle.
-    if (!SeriesCaptureRunning)
-        run_.PrevImage = picture;
-
-    const QString timeStamp = CaptureTimeStamp(services_.clock.Now());
-    if (EnsureFolder(folder).isEmpty())
-        return CaptureOutcome::NoFolder;
-    const QString path = SaveImageFile(picture, SaveImgFormat, folder, timeStamp);
-    if (savedPath)
-        *savedPath = path;
-    return CaptureOutcome::Saved;
 }
 
-CaptureOutcome FrameWindow::CaptureInto(bool checkSimilar, bool includePanel, const QString &folder,
-                                        QString *savedPath) {
-    const ShowStripOnExit showStrip{strip};
-    const std::optional<CaptureStart> start = BeginCapture(includePanel);
-    if (!start)
-        return CaptureOutcome::NotSaved;
-    return FinishCapture(*start, checkSimilar, includePanel, folder, savedPath);
-}
-
-bool FrameWindow::CaptureThen(bool checkSimilar, bool includePanel, const QString &folder,
-                              std::function<void(const CaptureResult &)> done) {
-    // One capture at a time: presses while the screen is awaited are dropped, not replayed.
-    if (captureWaiting_)
-        return false;
-    // With the strip taken off the screen nothing may run until it is back: the frame's own
-    // events would bring it back into the picture. Such a capture waits as a quick one does.
-    if (includePanel) {
-        CaptureResult result;
-        try {
-            result.outcome = CaptureInto(checkSimilar, includePanel, folder, &result.path);
-        } catch (...) {
-            result.error = std::current_exception();
-        }
-        done(result);
-        return true;
-    }
-    auto showStrip = std::make_shared<ShowStripOnExit>(ShowStripOnExit{strip});
-    std::optional<CaptureStart> start;
-    try {
-        start = BeginCapture(includePanel);
-    } catch (...) {
-        showStrip.reset();
-        done({CaptureOutcome::NotSaved, {}, std::current_exception()});
-        return true;
-    }
-    if (!start) {
-        showStrip.reset();
-        done({});
-        return true;
-    }
-    captureWaiting_ = true;
-    const QPointer<FrameWindow> self(this);
-    services_.screen.PrepareGrab([self, showStrip, start = *start, checkSimilar, includePanel,
-                                  folder,
-                                  done = std::move(done)](std::exception_ptr error) mutable {
-        if (!self)
-            return;
-        self->captureWaiting_ = false;
-        self->ShowCaptureWaiting(false);
-        CaptureResult result;
-        result.error = error;
-        // A tick whose run was stopped meanwhile saves nothing.
-        const bool wanted = !checkSimilar || self->SeriesCaptureRunning;
-        if (!error && wanted) {
-            try {
-                result.outcome =
-                    self->FinishCapture(start, checkSimilar, includePanel, folder, &result.path);
-            } catch (...) {
-                result.error = std::current_exception();
-            }
-        }
-        showStrip.reset();
-        done(result);
-    });
-    // Shown only when the screen is awaited: a quick grab has finished by now.
-    if (captureWaiting_)
-        ShowCaptureWaiting(true);
-    return true;
+void FrameWindow::RestoreStrip() {
+    strip->setVisible(true);
+    strip->update();
 }
 
 void FrameWindow::ShowCaptureWaiting(bool waiting) {

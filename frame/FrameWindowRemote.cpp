@@ -12,21 +12,6 @@
 #include <QTemporaryFile>
 #include <exception>
 
-namespace {
-// The text the standard error box shows for an error (as RunHandler words it).
-QString ErrorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const EPlatformError &platformError) {
-        return platformError.Message();
-    } catch (const std::exception &otherError) {
-        return QString::fromLocal8Bit(otherError.what());
-    } catch (...) {
-        return QString();
-    }
-}
-} // namespace
-
 CommandReply FrameWindow::Perform(Command command) {
     // A box is modal for the toolbar; a command must not open a second one or end the program
     // under it. Bringing the frame forward does neither.
@@ -34,7 +19,7 @@ CommandReply FrameWindow::Perform(Command command) {
         return CommandReply::Failed(UserTexts::CommandWhileMessageOpen());
     switch (command) {
     case Command::Capture:
-        return RemoteCapture();
+        return session_.RemoteCapture();
     case Command::SeriesStart:
     case Command::SeriesStop:
     case Command::SeriesToggle:
@@ -69,47 +54,6 @@ CommandReply FrameWindow::Perform(Command command) {
     return CommandReply::Failed(UserTexts::UnknownRequest());
 }
 
-CommandReply FrameWindow::RemoteCapture() {
-    CommandReply reply = CommandReply::Failed(UserTexts::CaptureUnderWay());
-    // The answer comes when the picture is saved; a capture that is still awaiting the screen
-    // takes no second one, as a press meanwhile does not.
-    reply.answerLater = [this](std::function<void(CommandReply)> answer) {
-        auto answered = std::make_shared<bool>(false);
-        const bool started =
-            SingleCaptureThen([this, answer, answered](const CaptureResult &result) {
-                *answered = true;
-                answer(RemoteCaptureReply(result));
-            });
-        if (!started && !*answered)
-            answer(CommandReply::Failed(UserTexts::CaptureUnderWay()));
-    };
-    return reply;
-}
-
-CommandReply FrameWindow::RemoteCaptureReply(const CaptureResult &result) {
-    if (result.error) {
-        // The caller hears the reason; the user sees the same error box a click would bring.
-        const std::exception_ptr error = result.error;
-        CommandReply reply = CommandReply::Failed(ErrorText(error));
-        reply.afterReply = [this, error] { Handle([error] { std::rethrow_exception(error); }); };
-        return reply;
-    }
-    switch (result.outcome) {
-    case CaptureOutcome::Saved:
-        if (result.path.isEmpty())
-            return CommandReply::Failed(UserTexts::NothingWrittenForFormat(SaveImgFormat));
-        return CommandReply::Done(QFileInfo(result.path).absoluteFilePath());
-    case CaptureOutcome::NoFolder: {
-        CommandReply reply = CommandReply::Failed(UserTexts::SaveFailed());
-        reply.afterReply = [this] { ShowSaveFailedMessage(); };
-        return reply;
-    }
-    case CaptureOutcome::NotSaved:
-        break;
-    }
-    return CommandReply::Failed(UserTexts::NothingCaptured());
-}
-
 CommandReply FrameWindow::RemoteSeriesStart() {
     if (SeriesCaptureRunning)
         return CommandReply::Done();
@@ -120,7 +64,7 @@ CommandReply FrameWindow::RemoteSeriesStart() {
     if (EnsureFolder(target).isEmpty()) {
         EndSeriesCaptureAfterFailure();
         CommandReply reply = CommandReply::Failed(UserTexts::SaveFailed());
-        reply.afterReply = [this] { ShowSaveFailedMessage(); };
+        reply.afterReply = [this] { session_.ShowSaveFailedMessage(); };
         return reply;
     }
     QTemporaryFile probe(QDir(target).filePath(QStringLiteral(".tessora-XXXXXX")));

@@ -49,7 +49,7 @@ void FrameWindow::SeriesCaptureClicked(QObject *) {
 
 void FrameWindow::KeepWaitingPicture() {
     if (run_.KeepWaiting() == CaptureOutcome::NoFolder)
-        ShowSaveFailedMessage();
+        session_.ShowSaveFailedMessage();
 }
 
 void FrameWindow::StopSeriesCapture() {
@@ -109,16 +109,17 @@ void FrameWindow::SeriesTick(QObject *) {
     // settings and exit buttons out of reach for good.
     // A tick that falls due while a capture still awaits the screen is skipped, as a tick
     // during a box is.
-    CaptureThen(true, IncldCntrlArea_SeriesCapture, target, [this](const CaptureResult &result) {
-        if (result.error) {
-            EndSeriesCaptureAfterFailure();
-            const std::exception_ptr error = result.error;
-            Handle([error] { std::rethrow_exception(error); });
-        } else if (result.outcome == CaptureOutcome::NoFolder) {
-            EndSeriesCaptureAfterFailure();
-            ShowSaveFailedMessage();
-        }
-    });
+    session_.CaptureThen(true, IncldCntrlArea_SeriesCapture, target,
+                         [this](const CaptureSession::Result &result) {
+                             if (result.error) {
+                                 EndSeriesCaptureAfterFailure();
+                                 const std::exception_ptr error = result.error;
+                                 Handle([error] { std::rethrow_exception(error); });
+                             } else if (result.outcome == CaptureOutcome::NoFolder) {
+                                 EndSeriesCaptureAfterFailure();
+                                 session_.ShowSaveFailedMessage();
+                             }
+                         });
 }
 
 bool FrameWindow::OwnWindowOverCaptureArea(bool includePanel) const {

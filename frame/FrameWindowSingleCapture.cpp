@@ -11,33 +11,7 @@
 #include "settings/PathHelpers.h"
 
 void FrameWindow::SingleCaptureClicked(QObject *) {
-    SingleCaptureThen([this](const CaptureResult &result) {
-        Handle([this, &result] {
-            if (result.error)
-                std::rethrow_exception(result.error);
-            if (result.outcome == CaptureOutcome::NoFolder)
-                ShowSaveFailedMessage();
-        });
-    });
-}
-
-QString FrameWindow::SingleCaptureTarget() {
-    if (!SaveSingleCaptureToSubDir)
-        return SaveDir_SnglCapture;
-    // Named after the day of each press, so captures after midnight go to the new day.
-    // No folder set gives no dated folder either, never one at the root.
-    SingleCaptureDir = DatedFolder(SaveDir_SnglCapture, DayFolderName(services_.clock.Now()));
-    return SingleCaptureDir;
-}
-
-bool FrameWindow::SingleCaptureThen(std::function<void(const CaptureResult &)> done) {
-    const QString target = SingleCaptureTarget();
-    return CaptureThen(false, IncldCntrlArea_SnglCapture, target,
-                       [this, target, done = std::move(done)](const CaptureResult &result) {
-                           if (!result.error && result.outcome == CaptureOutcome::Saved)
-                               AcknowledgeSingleCapture(target);
-                           done(result);
-                       });
+    session_.SingleCapture();
 }
 
 void FrameWindow::AcknowledgeSingleCapture(const QString &folder) {
@@ -49,7 +23,7 @@ void FrameWindow::AcknowledgeSingleCapture(const QString &folder) {
 }
 
 void FrameWindow::OpenSingleFolderClicked(QObject *) {
-    OpenFirstExistingFolder({SingleCaptureDir, SaveDir_SnglCapture});
+    OpenFirstExistingFolder({session_.SingleCaptureDir, SaveDir_SnglCapture});
 }
 
 void FrameWindow::EndCaptureAcknowledgement(QObject *) {

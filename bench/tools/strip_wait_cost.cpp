@@ -10,10 +10,10 @@
 //   TESSORA_DESKTOP=picom scripts/in-own-x-session build/bench/strip_wait_cost 200
 #include "bench/DesktopPicture.h"
 #include "capture/StripTrace.h"
-#include "frame/BeneathStripGrab.h"
 #include "frame/FrameWindow.h"
 #include "platform/PlatformServices.h"
 #include "platform/ScreenGrabber.h"
+#include "session/BeneathStripGrab.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -48,7 +48,7 @@ TEST_F(FrameTest, ConstructionTakesDefaultsCreatesFoldersAndDoesNotWriteTheFile)
     EXPECT_FALSE(frame.IncldCntrlArea_SeriesCapture);
     EXPECT_FALSE(frame.SeriesCaptureRunning);
     EXPECT_FALSE(frame.ClipboardCaptureOn);
-    EXPECT_TRUE(frame.SingleCaptureDir.isEmpty());
+    EXPECT_TRUE(frame.Session().SingleCaptureDir.isEmpty());
     EXPECT_TRUE(frame.SeriesCaptureDir.isEmpty());
     EXPECT_TRUE(frame.Run().PrevImage.isNull());
     EXPECT_FALSE(frame.SeriesTimer->Enabled());

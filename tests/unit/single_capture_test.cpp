@@ -31,8 +31,8 @@ protected:
 TEST_F(SingleCaptureTest, PressWritesIntoTheDatedFolderAndAcknowledgesOnBothToolbars) {
     frame.AcknowledgeTimer->SetEnabled(false);
     frame.SingleCaptureClicked(frame.singleCaptureButton);
-    EXPECT_EQ(frame.SingleCaptureDir, single + "20250713" + QDir::separator());
-    EXPECT_EQ(FilesIn(frame.SingleCaptureDir), QStringList{"20250713_142305_045.png"});
+    EXPECT_EQ(frame.Session().SingleCaptureDir, single + "20250713" + QDir::separator());
+    EXPECT_EQ(FilesIn(frame.Session().SingleCaptureDir), QStringList{"20250713_142305_045.png"});
     EXPECT_EQ(frame.singleCaptureButton->ImageIndex(), 1);
     EXPECT_EQ(frame.Compact().singleCaptureButton->ImageIndex(), 1);
     EXPECT_TRUE(frame.AcknowledgeTimer->Enabled());
@@ -53,19 +53,19 @@ TEST_F(SingleCaptureTest, PressesAcrossMidnightUseTwoFoldersAndTheButtonOpensThe
     const QString newer = single + "20250714" + QDir::separator();
     EXPECT_EQ(FilesIn(single + "20250713"), QStringList{"20250713_235959_950.png"});
     EXPECT_EQ(FilesIn(newer), QStringList{"20250714_000000_050.png"});
-    EXPECT_EQ(frame.SingleCaptureDir, newer);
+    EXPECT_EQ(frame.Session().SingleCaptureDir, newer);
     frame.OpenSingleFolderClicked(nullptr);
     EXPECT_EQ(fakes.shell.opened, QStringList{newer});
 }
 
 TEST_F(SingleCaptureTest, WithTheOptionOffCapturesGoToTheFolderButTheButtonOpensTheLastDatedOne) {
     frame.SingleCaptureClicked(nullptr);
-    const QString dated = frame.SingleCaptureDir;
+    const QString dated = frame.Session().SingleCaptureDir;
     frame.SaveSingleCaptureToSubDir = false;
     fakes.clock.Advance(1000);
     frame.SingleCaptureClicked(nullptr);
     EXPECT_EQ(FilesIn(single), QStringList{"20250713_142306_045.png"});
-    EXPECT_EQ(frame.SingleCaptureDir, dated);
+    EXPECT_EQ(frame.Session().SingleCaptureDir, dated);
     frame.OpenSingleFolderClicked(nullptr);
     // Once the dated folder is gone, the button falls back to the setting's folder.
     QDir(dated).removeRecursively();
@@ -93,7 +93,7 @@ TEST_F(SingleCaptureTest, EmptyFolderSettingIsUnusableWithOrWithoutTheDatedSubfo
         SCOPED_TRACE(dated);
         frame.SaveSingleCaptureToSubDir = dated;
         frame.SingleCaptureClicked(nullptr);
-        EXPECT_EQ(frame.SingleCaptureDir, QString());
+        EXPECT_EQ(frame.Session().SingleCaptureDir, QString());
         ASSERT_FALSE(fakes.messages.messages.isEmpty());
         EXPECT_EQ(fakes.messages.messages.last(),
                   QString("保存失敗。保存可能なフォルダを指定してください。"));
@@ -124,7 +124,7 @@ TEST_F(SingleCaptureTest, DeletedParentFolderShowsTheMessageAndNoAcknowledgement
 TEST_F(SingleCaptureTest, FormatOutsideTheThreeStillAcknowledges) {
     frame.SaveImgFormat = 3;
     frame.SingleCaptureClicked(nullptr);
-    EXPECT_TRUE(FilesIn(frame.SingleCaptureDir).isEmpty());
+    EXPECT_TRUE(FilesIn(frame.Session().SingleCaptureDir).isEmpty());
     EXPECT_EQ(frame.singleCaptureButton->ImageIndex(), 1);
 }
 

@@ -1,4 +1,4 @@
-#include "frame/BeneathStripGrab.h"
+#include "session/BeneathStripGrab.h"
 
 #include "capture/StripTrace.h"
 #include "capture/UncoveredRepaint.h"
