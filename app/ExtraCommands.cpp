@@ -2,12 +2,12 @@
 
 #include "control/DesktopControl.h"
 #include "core/UserTexts.h"
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 
 #include <QAction>
 #include <QList>
 
-void OfferExtraCommands(TForm1 &frame, DesktopControl &control) {
+void OfferExtraCommands(FrameWindow &frame, DesktopControl &control) {
     frame.AddStripMenuEntry(
         {UserTexts::ExportPdfMenuItem(), [&frame] { frame.ExportSeriesToPdf(); }, {}, true});
     // The strip's menu leads to the hotkey dialog whether or not the desktop has a notification
@@ -25,9 +25,9 @@ void OfferExtraCommands(TForm1 &frame, DesktopControl &control) {
             frame.BeginIgnoreRegionEditing();
     });
     auto *clearRegions = new QAction(UserTexts::ClearIgnoreRegionsMenuItem(), &control);
-    QObject::connect(clearRegions, &QAction::triggered, &frame, &TForm1::ClearIgnoreRegions);
+    QObject::connect(clearRegions, &QAction::triggered, &frame, &FrameWindow::ClearIgnoreRegions);
     auto *slideOptions = new QAction(UserTexts::SlideOptionsMenuItem(), &control);
-    QObject::connect(slideOptions, &QAction::triggered, &frame, &TForm1::ShowSlideOptions);
+    QObject::connect(slideOptions, &QAction::triggered, &frame, &FrameWindow::ShowSlideOptions);
     auto *exportPdf = new QAction(UserTexts::ExportPdfMenuItem(), &control);
     QObject::connect(exportPdf, &QAction::triggered, &frame,
                      [&frame] { frame.ExportSeriesToPdf(); });

@@ -9,10 +9,9 @@
 #include "core/Logging.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
-#include "forms/Unit1.h"
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
-#include "forms/Unit4.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/VersionDialog.h"
+#include "frame/FrameWindow.h"
 #include "frontend/ProgramEntry.h"
 #include "platform/DisplayCheck.h"
 #include "platform/PlatformServices.h"
@@ -31,11 +30,11 @@ namespace {
 
 // Writes the settings held in memory where no box can be shown: a failure is only reported on
 // the standard error stream, and the file is tried again when the program ends.
-void SaveSettingsQuietly() {
-    if (!Form1)
+void SaveSettingsQuietly(FrameWindow *frame) {
+    if (!frame)
         return;
     try {
-        Form1->SaveSettings();
+        frame->SaveSettings();
     } catch (const EPlatformError &error) {
         qCWarning(lcSettings).noquote() << error.Message();
     }
@@ -59,6 +58,9 @@ int TessoraMain(int argc, char *argv[]) {
         return 1;
     }
     KeepSessionBusFromAutolaunching();
+    // The frame while it can be reached: cleared before it is destroyed, so that nothing run
+    // meanwhile (a box's own event loop) reaches it.
+    FrameWindow *liveFrame = nullptr;
     // The services outlive the application object, whose windows use them until destroyed.
     PlatformServices platform;
     TApplication application(argc, argv);
@@ -69,7 +71,7 @@ int TessoraMain(int argc, char *argv[]) {
         const auto endRequests = WatchTerminationSignals([] { Application->Terminate(); });
         // At logout the session manager may end the process without another word.
         QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest,
-                         [](QSessionManager &) { SaveSettingsQuietly(); });
+                         [&liveFrame](QSessionManager &) { SaveSettingsQuietly(liveFrame); });
         const SettingsPlace place =
             ChooseSettingsPlace(QApplication::applicationFilePath(), CurrentUserFolders());
         MakeSettingsFolder(place);
@@ -78,34 +80,53 @@ int TessoraMain(int argc, char *argv[]) {
         Application->SetTitle(kAppTitle);
         QApplication::setApplicationVersion(kAppVersion);
         QGuiApplication::setDesktopFileName(kDesktopId);
-        Application->CreateForm(Form1, services);
-        Application->CreateForm(Form2, Form1, services.folderBrowser);
-        Application->CreateForm(Form3, Form1);
-        Application->CreateForm(Form4, Form1);
+        // The windows, each given what it works with; the dialogs belong to the frame.
+        auto frame = std::make_unique<FrameWindow>(services);
+        liveFrame = frame.get();
+        const struct ForgetFrame {
+            FrameWindow *&live;
+            ~ForgetFrame() {
+                live = nullptr;
+                Application->SetMainForm(nullptr);
+            }
+        } forgetFrame{liveFrame};
+        Application->SetMainForm(frame.get());
+        auto versionDialog = std::make_unique<VersionDialog>(frame.get());
+        auto settingsDialog = std::make_unique<SettingsDialog>(
+            frame.get(), services.folderBrowser, services.messages, *versionDialog, *frame,
+            [&frame = *frame](const FrameSettings &edited) { frame.ApplySettings(edited); });
+        frame->ShowsSettingsIn(*settingsDialog);
         NoticeWaylandSessionOnceRunning(platform.Messages());
         // Outlives the windows: a --quit is answered once the settings are written.
         ControlChannel controlChannel(
             display,
-            [](Command command) {
-                return Form1 ? Form1->Perform(command)
-                             : CommandReply::Failed(UserTexts::ProgramEnding());
+            [&liveFrame](Command command) {
+                return liveFrame ? liveFrame->Perform(command)
+                                 : CommandReply::Failed(UserTexts::ProgramEnding());
             },
             [&platform](const QString &text) { platform.Messages().ShowMessage(text); });
         {
             // Hotkeys, tray icon and notifications; they reach the frame, so they go first.
-            DesktopControl desktopControl(*Form1, place.settingsFile, platform.Messages(),
-                                          platform.CreateHotkeys(), platform.CreateNotifications());
+            DesktopControl desktopControl(*frame, versionDialog.get(), place.settingsFile,
+                                          platform.Messages(), platform.CreateHotkeys(),
+                                          platform.CreateNotifications());
             // A second copy gets the keys, as it gets the command line, when the first ends.
             desktopControl.SetAnotherCopyRuns(controlChannel.AnotherCopyListens());
             QObject::connect(&controlChannel, &ControlChannel::TookOver, &desktopControl,
                              &DesktopControl::TakeOverHotkeys);
-            OfferExtraCommands(*Form1, desktopControl);
+            OfferExtraCommands(*frame, desktopControl);
             // A broken connection to the X server ends the process from inside the loop; the
             // settings in memory are written on the way out.
-            const AbruptExitAction saveOnAbruptExit(SaveSettingsQuietly);
+            const AbruptExitAction saveOnAbruptExit(
+                [&liveFrame] { SaveSettingsQuietly(liveFrame); });
             Application->Run();
         }
-        Application->DestroyForms();
+        // Newest first, the frame last, while the control channel still answers.
+        settingsDialog.reset();
+        versionDialog.reset();
+        liveFrame = nullptr;
+        Application->SetMainForm(nullptr);
+        frame.reset();
     });
     Application = nullptr;
     return 0;

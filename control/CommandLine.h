@@ -1,7 +1,7 @@
 #pragma once
 
 #include "control/plain/ArgumentParser.h"
-#include "forms/Command.h"
+#include "session/Command.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms/Command.h"
+#include "session/Command.h"
 
 #include <QByteArray>
 #include <functional>

@@ -4,7 +4,7 @@
 #include "control/HotkeyDialog.h"
 #include "core/Logging.h"
 #include "core/UserTexts.h"
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 #include "platform/MessageService.h"
 #include "platform/Notifications.h"
 #include "settings/IniFile.h"
@@ -19,18 +19,18 @@ namespace {
 constexpr std::chrono::milliseconds kOtherCopyGoneAfter{1500};
 } // namespace
 
-DesktopControl::DesktopControl(TForm1 &form, QString settingsFile, MessageService &messages,
-                               std::unique_ptr<GlobalHotkeys> hotkeys,
+DesktopControl::DesktopControl(FrameWindow &form, QDialog *versionDialog, QString settingsFile,
+                               MessageService &messages, std::unique_ptr<GlobalHotkeys> hotkeys,
                                std::unique_ptr<Notifications> notifications)
     : form_(form), settingsFile_(std::move(settingsFile)), messages_(messages),
       settings_(ReadControlSettings(TIniFile(settingsFile_))),
       hotkeyDialog_(UserTexts::TrayHotkeys()), hotkeys_(std::move(hotkeys)),
-      notifications_(std::move(notifications)), tray_(form_, &hotkeyDialog_) {
+      notifications_(std::move(notifications)), tray_(form_, &hotkeyDialog_, versionDialog) {
     connect(&hotkeyDialog_, &QAction::triggered, this, &DesktopControl::EditSettings);
     connect(hotkeys_.get(), &GlobalHotkeys::Activated, this, &DesktopControl::Act);
-    connect(&form_, &TForm1::SingleCaptureSaved, this,
+    connect(&form_, &FrameWindow::SingleCaptureSaved, this,
             [this](const QString &folder) { Announce(UserTexts::NotificationSaved(), folder); });
-    connect(&form_, &TForm1::SeriesCaptureEnded, this,
+    connect(&form_, &FrameWindow::SeriesCaptureEnded, this,
             [this](const QString &folder) { Announce(UserTexts::SeriesFinished(), folder); });
     // The message waits for the loop, so that it comes up over the frame.
     QTimer::singleShot(0, this, [this] { TakeHotkeys(true); });
@@ -48,13 +48,13 @@ void DesktopControl::Act(HotkeyAction action) {
         return;
     switch (action) {
     case HotkeyAction::SingleCapture:
-        form_.Handle([this] { form_.ToolButton1Click(nullptr); });
+        form_.Handle([this] { form_.SingleCaptureClicked(nullptr); });
         break;
     case HotkeyAction::SeriesCapture:
-        form_.Handle([this] { form_.ToolButton5Click(nullptr); });
+        form_.Handle([this] { form_.SeriesCaptureClicked(nullptr); });
         break;
     case HotkeyAction::ClipboardCapture:
-        form_.Handle([this] { form_.ToolButton8Click(nullptr); });
+        form_.Handle([this] { form_.ClipboardCaptureClicked(nullptr); });
         break;
     }
 }

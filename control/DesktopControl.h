@@ -10,7 +10,8 @@
 #include <memory>
 
 class MessageService;
-class TForm1;
+class QDialog;
+class FrameWindow;
 
 // Control of the frame from outside it: global hotkeys, the tray icon (shown whenever the desktop
 // has a notification area) and a notification after saving. Made once the windows exist, and
@@ -21,8 +22,8 @@ public:
     // Reads its settings from settingsFile and takes the hotkeys; keys that cannot be taken are
     // reported in one message once the event loop runs. The program passes the platform's
     // hotkeys and notifications (PlatformServices), tests fakes.
-    DesktopControl(TForm1 &form, QString settingsFile, MessageService &messages,
-                   std::unique_ptr<GlobalHotkeys> hotkeys,
+    DesktopControl(FrameWindow &form, QDialog *versionDialog, QString settingsFile,
+                   MessageService &messages, std::unique_ptr<GlobalHotkeys> hotkeys,
                    std::unique_ptr<Notifications> notifications);
     ~DesktopControl() override;
 
@@ -46,7 +47,7 @@ private:
     bool TakeHotkeys(bool report);
     void Announce(const QString &summary, const QString &folder);
 
-    TForm1 &form_;
+    FrameWindow &form_;
     bool editing_ = false;
     bool anotherCopyRuns_ = false;
     QString settingsFile_;

@@ -2,10 +2,11 @@
 
 #include "core/AppTitle.h"
 #include "core/UserTexts.h"
-#include "forms/Unit1.h"
-#include "forms/Unit3.h"
+#include "frame/FrameWindow.h"
 #include "platform/NotificationArea.h"
 #include "platform/controls/ImageList.h"
+
+#include <QDialog>
 
 namespace {
 // The toolbar's pictures of a running continuous capture and of the clipboard switch on.
@@ -13,24 +14,26 @@ constexpr int kSeriesRunningImage = 3;
 constexpr int kClipboardOnImage = 5;
 } // namespace
 
-TrayIcon::TrayIcon(TForm1 &form, QAction *hotkeyDialog, QObject *parent)
+TrayIcon::TrayIcon(FrameWindow &form, QAction *hotkeyDialog, QDialog *versionDialog,
+                   QObject *parent)
     : QObject(parent), form_(form) {
-    AddCommand(UserTexts::TraySingleCapture(), &TForm1::ToolButton1Click);
-    AddCommand(UserTexts::TrayOpenSingleFolder(), &TForm1::ToolButton3Click);
+    AddCommand(UserTexts::TraySingleCapture(), &FrameWindow::SingleCaptureClicked);
+    AddCommand(UserTexts::TrayOpenSingleFolder(), &FrameWindow::OpenSingleFolderClicked);
     menu_.addSeparator();
-    series_ = AddCommand(UserTexts::TraySeriesStart(), &TForm1::ToolButton5Click);
-    AddCommand(UserTexts::TrayOpenSeriesFolder(), &TForm1::ToolButton6Click);
+    series_ = AddCommand(UserTexts::TraySeriesStart(), &FrameWindow::SeriesCaptureClicked);
+    AddCommand(UserTexts::TrayOpenSeriesFolder(), &FrameWindow::OpenSeriesFolderClicked);
     menu_.addSeparator();
-    clipboard_ = AddCommand(UserTexts::TrayClipboardCapture(), &TForm1::ToolButton8Click);
+    clipboard_ =
+        AddCommand(UserTexts::TrayClipboardCapture(), &FrameWindow::ClipboardCaptureClicked);
     clipboard_->setCheckable(true);
-    AddCommand(UserTexts::TrayOpenClipboardFolder(), &TForm1::ToolButton9Click);
+    AddCommand(UserTexts::TrayOpenClipboardFolder(), &FrameWindow::OpenClipboardFolderClicked);
     // Commands added from outside (slide saving, a run's PDF) form a group of their own here,
     // after the toolbar's captures.
     extras_ = menu_.addSeparator();
-    AddCommand(UserTexts::TraySettings(), &TForm1::ToolButton10Click);
-    menu_.addAction(UserTexts::TrayVersion(), this, [] {
-        if (Form3)
-            Form3->exec();
+    AddCommand(UserTexts::TraySettings(), &FrameWindow::SettingsClicked);
+    menu_.addAction(UserTexts::TrayVersion(), this, [versionDialog] {
+        if (versionDialog)
+            versionDialog->exec();
     });
     menu_.addAction(hotkeyDialog);
     menu_.addSeparator();
@@ -38,12 +41,12 @@ TrayIcon::TrayIcon(TForm1 &form, QAction *hotkeyDialog, QObject *parent)
         if (form_.windowState() & Qt::WindowMinimized)
             form_.ShowFrame();
         else
-            form_.Handle([this] { form_.ToolButton11Click(nullptr); });
+            form_.Handle([this] { form_.MinimizeClicked(nullptr); });
     });
-    AddCommand(UserTexts::TrayExit(), &TForm1::ToolButton13Click);
+    AddCommand(UserTexts::TrayExit(), &FrameWindow::ExitClicked);
 
     connect(&menu_, &QMenu::aboutToShow, this, &TrayIcon::UpdateMenu);
-    connect(&form_, &TForm1::CaptureStateChanged, this, &TrayIcon::ShowState);
+    connect(&form_, &FrameWindow::CaptureStateChanged, this, &TrayIcon::ShowState);
     connect(&icon_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (why == QSystemTrayIcon::Trigger)
@@ -55,7 +58,7 @@ TrayIcon::TrayIcon(TForm1 &form, QAction *hotkeyDialog, QObject *parent)
         icon_.show();
 }
 
-QAction *TrayIcon::AddCommand(const QString &text, void (TForm1::*handler)(QObject *)) {
+QAction *TrayIcon::AddCommand(const QString &text, void (FrameWindow::*handler)(QObject *)) {
     return menu_.addAction(text, this,
                            [this, handler] { form_.Handle([&] { (form_.*handler)(nullptr); }); });
 }

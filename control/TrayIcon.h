@@ -6,7 +6,8 @@
 #include <QSystemTrayIcon>
 
 class QAction;
-class TForm1;
+class QDialog;
+class FrameWindow;
 
 // The icon in the desktop's notification area: its picture shows whether a continuous run or the
 // clipboard switch is on, its menu offers every command of the toolbar, and a click brings the
@@ -15,8 +16,10 @@ class TForm1;
 class TrayIcon : public QObject {
     Q_OBJECT
 public:
-    // form outlives the icon; hotkeyDialog opens the hotkey dialog.
-    TrayIcon(TForm1 &form, QAction *hotkeyDialog, QObject *parent = nullptr);
+    // form and versionDialog (none: no version command) outlive the icon; hotkeyDialog opens the
+    // hotkey dialog.
+    TrayIcon(FrameWindow &form, QAction *hotkeyDialog, QDialog *versionDialog,
+             QObject *parent = nullptr);
 
     // Adds commands of other parts of the program to the menu, as a group after the captures.
     void AddActions(const QList<QAction *> &actions);
@@ -25,11 +28,11 @@ public:
     QMenu &Menu() { return menu_; }
 
 private:
-    QAction *AddCommand(const QString &text, void (TForm1::*handler)(QObject *));
+    QAction *AddCommand(const QString &text, void (FrameWindow::*handler)(QObject *));
     void ShowState();
     void UpdateMenu();
 
-    TForm1 &form_;
+    FrameWindow &form_;
     QMenu menu_;
     QSystemTrayIcon icon_;
     QAction *series_ = nullptr;

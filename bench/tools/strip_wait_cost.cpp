@@ -10,10 +10,10 @@
 //   TESSORA_DESKTOP=picom scripts/in-own-x-session build/bench/strip_wait_cost 200
 #include "bench/DesktopPicture.h"
 #include "capture/StripTrace.h"
-#include "forms/BeneathStripGrab.h"
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 #include "platform/PlatformServices.h"
 #include "platform/ScreenGrabber.h"
+#include "session/BeneathStripGrab.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,15 +75,14 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "feh could not set the desktop picture\n");
         return 2;
     }
-    TForm1 frame(services);
-    Form1 = &frame;
+    FrameWindow frame(services);
     frame.show();
     Await([] { return false; }, 1000);
 
     const qreal ratio = frame.devicePixelRatioF();
     const QRect client = frame.ClientRect();
     const QRect area(frame.mapToGlobal(client.topLeft()) * ratio, client.size() * ratio);
-    const QImage look = DrawnStripLook(*frame.Panel3);
+    const QImage look = DrawnStripLook(*frame.strip);
     const QRect strip(area.left(), area.bottom() + 1 - look.height(), area.width(), look.height());
     const auto stripShown = [&] {
         return FindStripTrace(screen.Grab(strip), look) == StripTrace::Visible;
@@ -120,14 +119,14 @@ int main(int argc, char **argv) {
         grabs.push_back(Milliseconds(timer.nsecsElapsed()));
 
         timer.restart();
-        const HiddenStrip hidden = HideStripForGrab(frame, *frame.Panel3);
+        const HiddenStrip hidden = HideStripForGrab(frame, *frame.strip);
         try {
             GrabBeneathStrip(screen, frame, area, hidden);
         } catch (const std::exception &) {
             ++failures;
         }
         waits.push_back(Milliseconds(timer.nsecsElapsed()));
-        ShowStripAgain(*frame.Panel3);
+        ShowStripAgain(*frame.strip);
         if (!Await(stripShown)) {
             std::fprintf(stderr, "the strip did not come back\n");
             return 1;

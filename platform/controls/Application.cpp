@@ -17,9 +17,7 @@ TApplication::TApplication(int &argc, char **argv) : app_(argc, argv) {
     app_.installEventFilter(new DialogsClearOfMainForm(&app_));
 }
 
-TApplication::~TApplication() {
-    DestroyForms();
-}
+TApplication::~TApplication() = default;
 
 void TApplication::Initialize(MessageService &messages) {
     messages_ = &messages;
@@ -30,11 +28,12 @@ void TApplication::SetTitle(const QString &title) {
     QApplication::setApplicationName(title);
 }
 
-void TApplication::AdoptMainForm(QWidget *form) {
+void TApplication::SetMainForm(QWidget *form) {
     mainForm_ = form;
-    // The main window's native window exists from its creation on: the hints for compositors
-    // are set on it before the loop starts.
-    form->winId();
+    // The main window's native window exists from now on: the hints for compositors are set on
+    // it before the loop starts.
+    if (form)
+        form->winId();
 }
 
 void TApplication::Run() {
@@ -59,15 +58,4 @@ void TApplication::Minimize() {
 void TApplication::ShowException(const QString &text) {
     if (messages_)
         messages_->ShowException(text);
-}
-
-void TApplication::DestroyForms() {
-    while (!forms_.empty()) {
-        OwnedForm last = std::move(forms_.back());
-        forms_.pop_back();
-        last.clearReference();
-        if (last.form.get() == mainForm_)
-            mainForm_ = nullptr;
-        last.form.reset();
-    }
 }

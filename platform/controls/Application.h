@@ -2,16 +2,11 @@
 
 #include <QApplication>
 #include <QString>
-#include <functional>
-#include <memory>
-#include <new>
-#include <utility>
-#include <vector>
 
 class MessageService;
 
-// The application object: creates the windows in order, owns them, runs the event loop and
-// destroys the windows in reverse order of creation, the main window last.
+// The application object: runs the event loop, shows the main window, minimises it and ends the
+// program. The windows are made and destroyed by the program's start-up.
 class TApplication {
 public:
     TApplication(int &argc, char **argv);
@@ -22,25 +17,9 @@ public:
     void Initialize(MessageService &messages);
     void SetTitle(const QString &title);
 
-    // Creates a window of class T. The windows reach each other through their global
-    // references, also while being constructed, so ref names the window before its constructor
-    // runs. The first window created becomes the main window.
-    template <class T, class... Args> void CreateForm(T *&ref, Args &&...args) {
-        void *memory = ::operator new(sizeof(T));
-        ref = static_cast<T *>(memory);
-        try {
-            new (memory) T(std::forward<Args>(args)...);
-        } catch (...) {
-            ::operator delete(memory);
-            ref = nullptr;
-            throw;
-        }
-        forms_.push_back({std::unique_ptr<QWidget>(ref), [&ref] { ref = nullptr; }});
-        if (!mainForm_)
-            AdoptMainForm(ref);
-    }
-
-    // The first window created; dialogs keep clear of it while its pictures are taken.
+    // The main window, made and destroyed by the caller; none before it goes.
+    void SetMainForm(QWidget *form);
+    // Dialogs keep clear of it while its pictures are taken.
     QWidget *MainForm() const { return mainForm_; }
 
     // Shows the main window and runs the event loop until Terminate.
@@ -48,22 +27,11 @@ public:
     void Terminate();
     void Minimize();
     void ShowException(const QString &text);
-    // Destroys the windows, newest first. Each window's global reference is cleared before the
-    // window goes, so nothing that runs while it is destroyed (a box's own event loop) can reach
-    // it. Called by the destructor if not before.
-    void DestroyForms();
 
 private:
-    void AdoptMainForm(QWidget *form);
-
     QApplication app_;
     MessageService *messages_ = nullptr;
     QWidget *mainForm_ = nullptr;
-    struct OwnedForm {
-        std::unique_ptr<QWidget> form;
-        std::function<void()> clearReference;
-    };
-    std::vector<OwnedForm> forms_;
 };
 
 extern TApplication *Application;

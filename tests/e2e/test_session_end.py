@@ -18,7 +18,7 @@ from test_settings_dialog import open_dialog, wait_closed
 def confirm_bmp_format(app):
     """Picks BMP in the settings dialog and confirms with OK: a change only memory holds."""
     x, y, w, h = open_dialog(app)
-    click(x + 8 + 120 + 8, y + 8 + 24 + 8)  # RadioButton2: BMP
+    click(x + 8 + 120 + 8, y + 8 + 24 + 8)  # bmpButton: BMP
     click(x + 130 + 52, y + 498 + 12)       # OK
     wait_closed(app)
 

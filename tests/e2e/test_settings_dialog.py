@@ -29,9 +29,9 @@ class SettingsDialogTest(unittest.TestCase):
         with Tessora() as app:
             x, y, w, h = open_dialog(app)
             self.assertEqual((w, h), (366, 531))
-            click(x + 8 + 120 + 8, y + 8 + 24 + 8)        # RadioButton2: BMP
-            click(x + 8 + 18 + 8, y + 71 + 52 + 8)        # CheckBox1: include the strip
-            click(x + 8 + 20 + 60, y + 182 + 130 + 10)    # NumberBox1: the interval
+            click(x + 8 + 120 + 8, y + 8 + 24 + 8)        # bmpButton: BMP
+            click(x + 8 + 18 + 8, y + 71 + 52 + 8)        # singleIncludeStripBox: include the strip
+            click(x + 8 + 20 + 60, y + 182 + 130 + 10)    # intervalBox: the interval
             type_keys("ctrl+a")
             run("xdotool", "type", "--delay", "30", "2500")
             type_keys("Up")                               # one step of 100 more
@@ -46,7 +46,7 @@ class SettingsDialogTest(unittest.TestCase):
     def test_cancel_keeps_the_settings(self):
         with Tessora() as app:
             x, y, w, h = open_dialog(app)
-            click(x + 8 + 215 + 8, y + 8 + 24 + 8)        # RadioButton3: JPEG
+            click(x + 8 + 215 + 8, y + 8 + 24 + 8)        # jpegButton: JPEG
             click(x + 253 + 52, y + 498 + 12)             # キャンセル
             wait_closed(app)
             self.assertEqual(app.exit(), 0)
@@ -56,10 +56,10 @@ class SettingsDialogTest(unittest.TestCase):
         settings = "[Capture]\nIncldCntrlArea_SnglCapture=0\nIncldCntrlArea_SeriesCapture=0\nNotSaveSimilarImage=1\n"
         with Tessora(settings=settings) as app:
             x, y, w, h = open_dialog(app)
-            click(x + 8 + 18 + 8, y + 71 + 52 + 8)        # CheckBox1: include the strip
-            click(x + 8 + 18 + 8, y + 182 + 51 + 8)       # CheckBox2: include the strip
-            click(x + 8 + 18 + 8, y + 182 + 170 + 8)      # CheckBox3: skip near-duplicates
-            click(x + 8 + 72 + 30, y + 423 + 24 + 10)     # Edit3: the clipboard folder
+            click(x + 8 + 18 + 8, y + 71 + 52 + 8)        # singleIncludeStripBox: include the strip
+            click(x + 8 + 18 + 8, y + 182 + 51 + 8)       # seriesIncludeStripBox: include the strip
+            click(x + 8 + 18 + 8, y + 182 + 170 + 8)      # skipSimilarBox: skip near-duplicates
+            click(x + 8 + 72 + 30, y + 423 + 24 + 10)     # clipboardFolderEdit: the clipboard folder
             type_keys("ctrl+a")
             run("xdotool", "type", "--delay", "30", "/proc/no/such")
             click(x + 130 + 52, y + 498 + 12)             # OK: refused, the dialog stays

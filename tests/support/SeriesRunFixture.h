@@ -1,6 +1,6 @@
 #pragma once
 
-#include "support/FormFixture.h"
+#include "support/FrameFixture.h"
 
 #include "platform/controls/Timer.h"
 
@@ -13,7 +13,7 @@ class SeriesRunFixture : public ::testing::Test {
 protected:
     ScopedTempCurrentDir cwd;
     FrameFixture fixture{cwd.File("tessora.ini")};
-    TForm1 &frame = *fixture.frame;
+    FrameWindow &frame = *fixture.frame;
     FakeServices &fakes = fixture.fakes;
     const QString series = QDir::toNativeSeparators(cwd.File("series")) + QDir::separator();
     int shade = 0;
@@ -30,6 +30,6 @@ protected:
     // One tick as the timer delivers it (through the same connection).
     void Tick(qint64 afterMs = 1000) {
         fakes.clock.Advance(afterMs);
-        emit frame.Timer1->Timer();
+        emit frame.SeriesTimer->Timer();
     }
 };

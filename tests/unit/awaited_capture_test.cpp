@@ -4,7 +4,6 @@
 
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
-#include "forms/Unit4.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -33,7 +32,7 @@ protected:
     // A run starts and its first tick falls due.
     void StartRunAndTick() {
         frame.AutoSaveIntarval = 250;
-        frame.ToolButton5Click(nullptr);
+        frame.SeriesCaptureClicked(nullptr);
         Tick(250);
     }
     // The screen arrives for the capture asked for last (or its error does).
@@ -46,46 +45,46 @@ protected:
 };
 
 TEST_F(AwaitedCaptureTest, PressesWhileTheScreenIsAwaitedAreDroppedAndTheWaitIsShown) {
-    const QString hint = frame.ToolButton1->Hint();
-    frame.ToolButton1Click(nullptr);
-    frame.ToolButton1Click(nullptr);
-    Form4->ToolButton1->click();
+    const QString hint = frame.singleCaptureButton->Hint();
+    frame.SingleCaptureClicked(nullptr);
+    frame.SingleCaptureClicked(nullptr);
+    frame.Compact().singleCaptureButton->click();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(fakes.screen.grabs.empty());
-    EXPECT_EQ(frame.ToolButton1->Hint(), UserTexts::CaptureWaitingHint());
-    EXPECT_EQ(frame.ToolButton1->ImageIndex(), 1);
-    EXPECT_EQ(Form4->ToolButton1->ImageIndex(), 1);
+    EXPECT_EQ(frame.singleCaptureButton->Hint(), UserTexts::CaptureWaitingHint());
+    EXPECT_EQ(frame.singleCaptureButton->ImageIndex(), 1);
+    EXPECT_EQ(frame.Compact().singleCaptureButton->ImageIndex(), 1);
     // A tick of a run falls due meanwhile: skipped too.
     StartRunAndTick();
     EXPECT_EQ(asked.size(), 1u);
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
 
     Answer();
     EXPECT_EQ(fakes.screen.grabs.size(), 1u);
     EXPECT_EQ(FilesIn(single).size(), 1);
-    EXPECT_EQ(frame.ToolButton1->Hint(), hint);
-    EXPECT_TRUE(frame.Timer2->Enabled()); // the usual acknowledgement follows
+    EXPECT_EQ(frame.singleCaptureButton->Hint(), hint);
+    EXPECT_TRUE(frame.AcknowledgeTimer->Enabled()); // the usual acknowledgement follows
     // The next press is a capture again.
-    frame.ToolButton1Click(nullptr);
+    frame.SingleCaptureClicked(nullptr);
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_TRUE(fakes.messages.messages.isEmpty() && fakes.messages.exceptions.isEmpty());
 }
 
 TEST_F(AwaitedCaptureTest, AFailedWaitShowsItsErrorAndEndsTheWaitingLook) {
-    const QString hint = frame.ToolButton1->Hint();
-    frame.ToolButton1Click(nullptr);
+    const QString hint = frame.singleCaptureButton->Hint();
+    frame.SingleCaptureClicked(nullptr);
     Answer(std::make_exception_ptr(EPlatformError(QStringLiteral("no answer in time"))));
     EXPECT_EQ(fakes.messages.exceptions, QStringList{QStringLiteral("no answer in time")});
-    EXPECT_EQ(frame.ToolButton1->Hint(), hint);
-    EXPECT_EQ(frame.ToolButton1->ImageIndex(), 0);
+    EXPECT_EQ(frame.singleCaptureButton->Hint(), hint);
+    EXPECT_EQ(frame.singleCaptureButton->ImageIndex(), 0);
     EXPECT_TRUE(FilesIn(single).isEmpty());
-    EXPECT_TRUE(frame.Panel3->isVisible());
+    EXPECT_TRUE(frame.strip->isVisible());
 }
 
 TEST_F(AwaitedCaptureTest, ATickWhoseRunWasStoppedMeanwhileSavesNothing) {
     StartRunAndTick();
     ASSERT_EQ(asked.size(), 1u);
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     Answer();
     EXPECT_TRUE(FilesIn(series).isEmpty());
     EXPECT_TRUE(QDir(frame.SeriesCaptureDir).entryList(QDir::Files).isEmpty());

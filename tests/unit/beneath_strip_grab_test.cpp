@@ -1,6 +1,6 @@
 #include "core/PlatformError.h"
 #include "fakes/FakeServices.h"
-#include "forms/BeneathStripGrab.h"
+#include "session/BeneathStripGrab.h"
 
 #include <QPainter>
 #include <QWidget>

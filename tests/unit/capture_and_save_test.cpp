@@ -1,7 +1,7 @@
-#include "support/FormFixture.h"
+#include "support/FrameFixture.h"
 
 #include "core/PlatformError.h"
-#include "forms/BeneathStripGrab.h"
+#include "session/BeneathStripGrab.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -35,7 +35,7 @@ class CaptureAndSaveTest : public ::testing::Test {
 protected:
     ScopedTempCurrentDir cwd;
     FrameFixture fixture{cwd.File("tessora.ini")};
-    TForm1 &frame = *fixture.frame;
+    FrameWindow &frame = *fixture.frame;
     FakeServices &fakes = fixture.fakes;
     const QString shots = QDir::toNativeSeparators(cwd.File("shots")) + QDir::separator();
 
@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(CaptureAndSaveTest, WritesTheClientAreaAboveTheStripNamedAfterTheCaptureTime) {
-    EXPECT_TRUE(frame.CaptureAndSave(false, false, shots));
+    EXPECT_TRUE(frame.Session().CaptureAndSave(false, false, shots));
     ASSERT_EQ(fakes.screen.grabs.size(), 1u);
     EXPECT_EQ(fakes.screen.grabs[0], ExpectedArea(false));
     const QStringList files = FilesIn(shots);
@@ -62,8 +62,8 @@ TEST_F(CaptureAndSaveTest, WritesTheClientAreaAboveTheStripNamedAfterTheCaptureT
     const QImage saved(files[0]);
     EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
               fakes.screen.screen.copy(ExpectedArea(false)));
-    EXPECT_EQ(frame.PrevImage, saved.convertToFormat(QImage::Format_RGB32));
-    EXPECT_TRUE(frame.Panel3->isVisible());
+    EXPECT_EQ(frame.Run().PrevImage, saved.convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(frame.strip->isVisible());
     EXPECT_TRUE(fakes.messages.messages.isEmpty());
 }
 
@@ -71,21 +71,21 @@ TEST_F(CaptureAndSaveTest, IncludingTheStripHidesItForTheGrabAndShowsItAgain) {
     bool stripHiddenDuringGrab = false;
     int syncsBeforeGrab = -1;
     fakes.screen.onGrab = [&] {
-        stripHiddenDuringGrab = !frame.Panel3->isVisible();
+        stripHiddenDuringGrab = !frame.strip->isVisible();
         syncsBeforeGrab = fakes.screen.syncs;
     };
-    EXPECT_TRUE(frame.CaptureAndSave(false, true, shots));
+    EXPECT_TRUE(frame.Session().CaptureAndSave(false, true, shots));
     EXPECT_TRUE(stripHiddenDuringGrab);
     EXPECT_EQ(syncsBeforeGrab, 1);
     EXPECT_EQ(fakes.screen.grabs.at(0), ExpectedArea(true));
-    EXPECT_TRUE(frame.Panel3->isVisible());
+    EXPECT_TRUE(frame.strip->isVisible());
 }
 
 // The screen still shows the strip where it was drawn for the first grabs after hiding it, as it
 // does while the window manager and a compositor catch up.
 TEST_F(CaptureAndSaveTest, IncludingTheStripWaitsUntilTheScreenNoLongerShowsIt) {
     const QImage desktop = fakes.screen.screen;
-    const QImage look = DrawnStripLook(*frame.Panel3);
+    const QImage look = DrawnStripLook(*frame.strip);
     const QRect area = ExpectedArea(true);
     QPainter(&fakes.screen.screen)
         .drawImage(QPoint(area.left(), area.top() + area.height() - look.height()), look);
@@ -93,7 +93,7 @@ TEST_F(CaptureAndSaveTest, IncludingTheStripWaitsUntilTheScreenNoLongerShowsIt) 
         if (fakes.screen.grabs.size() == 4)
             fakes.screen.screen = desktop;
     };
-    EXPECT_TRUE(frame.CaptureAndSave(false, true, shots));
+    EXPECT_TRUE(frame.Session().CaptureAndSave(false, true, shots));
     EXPECT_EQ(fakes.screen.grabs.size(), 4u);
     const QStringList files = FilesIn(shots);
     ASSERT_EQ(files.size(), 1);
@@ -101,15 +101,15 @@ TEST_F(CaptureAndSaveTest, IncludingTheStripWaitsUntilTheScreenNoLongerShowsIt) 
 }
 
 TEST_F(CaptureAndSaveTest, AStripThatNeverLeavesTheScreenIsAnErrorAndNothingIsSaved) {
-    const QImage look = DrawnStripLook(*frame.Panel3);
+    const QImage look = DrawnStripLook(*frame.strip);
     const QRect area = ExpectedArea(true);
     QPainter(&fakes.screen.screen)
         .drawImage(QPoint(area.left(), area.top() + area.height() - look.height()), look);
-    const QImage reference = frame.PrevImage;
-    EXPECT_THROW(frame.CaptureAndSave(true, true, shots), EPlatformError);
+    const QImage reference = frame.Run().PrevImage;
+    EXPECT_THROW(frame.Session().CaptureAndSave(true, true, shots), EPlatformError);
     EXPECT_TRUE(FilesIn(shots).isEmpty());
-    EXPECT_EQ(frame.PrevImage.cacheKey(), reference.cacheKey());
-    EXPECT_TRUE(frame.Panel3->isVisible());
+    EXPECT_EQ(frame.Run().PrevImage.cacheKey(), reference.cacheKey());
+    EXPECT_TRUE(frame.strip->isVisible());
 }
 
 struct SimilarityCase {
@@ -132,13 +132,13 @@ TEST_P(CaptureSimilarityTest, DropsAtOrAboveTheThresholdAndKeepsTheReferenceThen
                                          : QImage(10, 10, QImage::Format_RGB32);
     if (!c.sameAsReference)
         reference.fill(Qt::black);
-    frame.PrevImage = reference;
-    EXPECT_EQ(frame.CaptureAndSave(c.checkSimilar, false, shots), c.expectSaved);
+    frame.Run().PrevImage = reference;
+    EXPECT_EQ(frame.Session().CaptureAndSave(c.checkSimilar, false, shots), c.expectSaved);
     EXPECT_EQ(FilesIn(shots).size(), c.expectSaved ? 1 : 0);
     if (c.expectSaved)
-        EXPECT_EQ(frame.PrevImage, fakes.screen.screen.copy(ExpectedArea(false)));
+        EXPECT_EQ(frame.Run().PrevImage, fakes.screen.screen.copy(ExpectedArea(false)));
     else
-        EXPECT_EQ(frame.PrevImage.cacheKey(), reference.cacheKey());
+        EXPECT_EQ(frame.Run().PrevImage.cacheKey(), reference.cacheKey());
     EXPECT_TRUE(fakes.messages.messages.isEmpty());
 }
 
@@ -155,28 +155,28 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CaptureAndSaveTest, UnusableFolderShowsTheMessageAfterReplacingTheReference) {
     const QString missingParent = cwd.File("no/such/") + QDir::separator();
     for (const QString &folder : {missingParent, QString()}) {
-        frame.PrevImage = QImage();
+        frame.Run().PrevImage = QImage();
         fakes.messages.messages.clear();
-        EXPECT_FALSE(frame.CaptureAndSave(false, true, folder));
+        EXPECT_FALSE(frame.Session().CaptureAndSave(false, true, folder));
         EXPECT_EQ(fakes.messages.messages,
                   QStringList{"保存失敗。保存可能なフォルダを指定してください。"});
-        EXPECT_FALSE(frame.PrevImage.isNull());
-        EXPECT_TRUE(frame.Panel3->isVisible());
+        EXPECT_FALSE(frame.Run().PrevImage.isNull());
+        EXPECT_TRUE(frame.strip->isVisible());
     }
     EXPECT_FALSE(QFileInfo::exists(cwd.File("no")));
 }
 
 TEST_F(CaptureAndSaveTest, FormatCodeOutsideTheThreeWritesNothingButSucceeds) {
     frame.SaveImgFormat = 3;
-    EXPECT_TRUE(frame.CaptureAndSave(false, false, shots));
+    EXPECT_TRUE(frame.Session().CaptureAndSave(false, false, shots));
     EXPECT_TRUE(QFileInfo(shots).isDir());
     EXPECT_TRUE(FilesIn(shots).isEmpty());
-    EXPECT_FALSE(frame.PrevImage.isNull());
+    EXPECT_FALSE(frame.Run().PrevImage.isNull());
 }
 
 TEST_F(CaptureAndSaveTest, FolderWithoutTrailingSeparatorIsJoinedUnchanged) {
     const QString folder = QDir::toNativeSeparators(cwd.File("Shots"));
-    EXPECT_TRUE(frame.CaptureAndSave(false, false, folder));
+    EXPECT_TRUE(frame.Session().CaptureAndSave(false, false, folder));
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_TRUE(FilesIn(folder).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(cwd.File("Shots20250713_142305_045.png")));
@@ -185,9 +185,9 @@ TEST_F(CaptureAndSaveTest, FolderWithoutTrailingSeparatorIsJoinedUnchanged) {
 // A repeated time stamp (the clock set back) never costs the earlier picture.
 TEST_F(CaptureAndSaveTest, SameTimeStampKeepsBothPictures) {
     frame.SaveImgFormat = 1;
-    EXPECT_TRUE(frame.CaptureAndSave(false, false, shots));
+    EXPECT_TRUE(frame.Session().CaptureAndSave(false, false, shots));
     fakes.screen.screen.fill(Qt::red);
-    EXPECT_TRUE(frame.CaptureAndSave(false, false, shots));
+    EXPECT_TRUE(frame.Session().CaptureAndSave(false, false, shots));
     EXPECT_EQ(FilesIn(shots), (QStringList{shots + "20250713_142305_045.bmp",
                                            shots + "20250713_142305_045_1.bmp"}));
     EXPECT_NE(QImage(shots + "20250713_142305_045.bmp").pixel(3, 3), qRgb(255, 0, 0));
@@ -201,14 +201,14 @@ TEST_F(CaptureAndSaveTest, AreaWithoutPixelsWritesNothingAndKeepsTheReference) {
     frame.resize(800 + 14, 38 + 14);
     QCoreApplication::processEvents();
     const QImage reference(5, 5, QImage::Format_RGB32);
-    frame.PrevImage = reference;
-    EXPECT_FALSE(frame.CaptureAndSave(false, false, shots));
+    frame.Run().PrevImage = reference;
+    EXPECT_FALSE(frame.Session().CaptureAndSave(false, false, shots));
     EXPECT_TRUE(fakes.screen.grabs.empty());
-    EXPECT_EQ(frame.PrevImage.cacheKey(), reference.cacheKey());
+    EXPECT_EQ(frame.Run().PrevImage.cacheKey(), reference.cacheKey());
     EXPECT_FALSE(QFileInfo::exists(shots));
     EXPECT_TRUE(fakes.messages.messages.isEmpty());
     // With the strip included there are pixels again.
-    EXPECT_TRUE(frame.CaptureAndSave(false, true, shots));
+    EXPECT_TRUE(frame.Session().CaptureAndSave(false, true, shots));
 }
 
 TEST_F(CaptureAndSaveTest, WriteErrorIsRaisedWithThePathAndTheStripComesBack) {
@@ -222,7 +222,7 @@ TEST_F(CaptureAndSaveTest, WriteErrorIsRaisedWithThePathAndTheStripComesBack) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::optional<QString> message;
     try {
-        frame.CaptureAndSave(false, true, shots);
+        frame.Session().CaptureAndSave(false, true, shots);
     } catch (const EPlatformError &error) {
         message = error.Message();
     }
@@ -231,23 +231,23 @@ TEST_F(CaptureAndSaveTest, WriteErrorIsRaisedWithThePathAndTheStripComesBack) {
     ASSERT_TRUE(message.has_value()) << "expected a write error";
     EXPECT_TRUE(message->contains("20250713_142305_045.bmp")) << message->toStdString();
     EXPECT_TRUE(FilesIn(shots).isEmpty());
-    EXPECT_TRUE(frame.Panel3->isVisible());
+    EXPECT_TRUE(frame.strip->isVisible());
 }
 
 TEST_F(CaptureAndSaveTest, UnreadableScreenIsRaisedWritesNothingAndKeepsTheReference) {
     const QImage reference(5, 5, QImage::Format_RGB32);
-    frame.PrevImage = reference;
+    frame.Run().PrevImage = reference;
     fakes.screen.grabError = QStringLiteral("画面を読み取れません");
     for (const bool withStrip : {false, true}) {
         try {
-            frame.CaptureAndSave(false, withStrip, shots);
+            frame.Session().CaptureAndSave(false, withStrip, shots);
             FAIL() << "expected the grab error";
         } catch (const EPlatformError &error) {
             EXPECT_EQ(error.Message(), QStringLiteral("画面を読み取れません"));
         }
-        EXPECT_TRUE(frame.Panel3->isVisible());
+        EXPECT_TRUE(frame.strip->isVisible());
     }
-    EXPECT_EQ(frame.PrevImage.cacheKey(), reference.cacheKey());
+    EXPECT_EQ(frame.Run().PrevImage.cacheKey(), reference.cacheKey());
     EXPECT_FALSE(QFileInfo::exists(shots));
 }
 
@@ -255,7 +255,7 @@ TEST_F(CaptureAndSaveTest, UnreadableScreenIsRaisedWritesNothingAndKeepsTheRefer
 // does not map onto device pixels by one rule across monitors.
 TEST_F(CaptureAndSaveTest, AreaIsPlacedFromTheWindowsDevicePosition) {
     fakes.screen.windowOrigin = QPoint(1333, 77);
-    EXPECT_TRUE(frame.CaptureAndSave(false, false, shots));
+    EXPECT_TRUE(frame.Session().CaptureAndSave(false, false, shots));
     const QPoint inset = frame.ClientRect().topLeft();
     EXPECT_EQ(fakes.screen.grabs.at(0), QRect(QPoint(1333, 77) + inset, QSize(800, 500 - 38)));
 }

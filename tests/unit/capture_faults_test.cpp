@@ -25,7 +25,7 @@ protected:
 
 TEST_F(CaptureFaultsTest, PlainFolderDeletedDuringARunIsMadeAgainByTheNextTick) {
     frame.SaveSeriesCaptureToSubDir = false;
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     Tick();
     ASSERT_TRUE(QDir(series).removeRecursively());
     Tick();
@@ -36,7 +36,7 @@ TEST_F(CaptureFaultsTest, PlainFolderDeletedDuringARunIsMadeAgainByTheNextTick) 
 
 TEST_F(CaptureFaultsTest, RunFolderAndItsParentDeletedEndTheRunWithOneBoxAndANewRunWritesAgain) {
     frame.SaveSeriesCaptureToSubDir = true;
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     Tick();
     ASSERT_EQ(FilesUnder(series), 1);
     ASSERT_TRUE(QDir(series).removeRecursively());
@@ -50,12 +50,12 @@ TEST_F(CaptureFaultsTest, RunFolderAndItsParentDeletedEndTheRunWithOneBoxAndANew
     EXPECT_EQ(ticksWhileOpen, 3);
     EXPECT_EQ(fakes.messages.messages, QStringList{kFolderMessage});
     EXPECT_FALSE(frame.SeriesCaptureRunning);
-    EXPECT_FALSE(frame.Timer1->Enabled());
+    EXPECT_FALSE(frame.SeriesTimer->Enabled());
     EXPECT_FALSE(QFileInfo::exists(series));
 
     fakes.messages.onShow = nullptr;
     ASSERT_TRUE(QDir().mkpath(series));
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     Tick();
     EXPECT_EQ(FilesUnder(frame.SeriesCaptureDir), 1);
     EXPECT_EQ(fakes.messages.messages.size(), 1);

@@ -1,4 +1,4 @@
-#include "support/FormFixture.h"
+#include "support/FrameFixture.h"
 
 #include <QDirIterator>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ class ClipboardCaptureTest : public ::testing::Test {
 protected:
     ScopedTempCurrentDir cwd;
     std::unique_ptr<FrameFixture> fixture = std::make_unique<FrameFixture>(cwd.File("tessora.ini"));
-    TForm1 &frame = *fixture->frame;
+    FrameWindow &frame = *fixture->frame;
     FakeServices &fakes = fixture->fakes;
     const QString clips = QDir::toNativeSeparators(cwd.File("clips")) + QDir::separator();
     QImage picture{7, 5, QImage::Format_RGB32};
@@ -28,7 +28,7 @@ protected:
 // Every change reaches the frame from its start; at its end it stops listening.
 TEST_F(ClipboardCaptureTest, ChangesAreWatchedFromStartToExit) {
     EXPECT_TRUE(fakes.clipboard.Watched());
-    frame.ToolButton8Click(nullptr);
+    frame.ClipboardCaptureClicked(nullptr);
     fakes.clipboard.picture = picture;
     Notify();
     EXPECT_EQ(Files().size(), 1);
@@ -51,14 +51,14 @@ class ClipboardSaveTest : public ClipboardCaptureTest,
 TEST_P(ClipboardSaveTest, SwitchFormatAndContentDecideTheFile) {
     const SaveCase &c = GetParam();
     if (c.switchOn)
-        frame.ToolButton8Click(nullptr);
+        frame.ClipboardCaptureClicked(nullptr);
     if (c.hasPicture)
         fakes.clipboard.picture = picture;
     frame.SaveImgFormat = c.format;
     Notify();
     EXPECT_EQ(Files(), c.expectedFiles);
     EXPECT_TRUE(fakes.messages.messages.isEmpty());
-    EXPECT_TRUE(frame.PrevImage.isNull());
+    EXPECT_TRUE(frame.Run().PrevImage.isNull());
     EXPECT_EQ(fakes.clipboard.reads, c.switchOn ? 1 : 0);
     if (c.expectedFiles.size() == 1 && c.format != 2) {
         EXPECT_EQ(QImage(clips + c.expectedFiles[0]).convertToFormat(QImage::Format_RGB32),
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(ClipboardCaptureTest, DeletedFolderIsMadeAgainAndAnUnusableOneShowsTheMessage) {
-    frame.ToolButton8Click(nullptr);
+    frame.ClipboardCaptureClicked(nullptr);
     fakes.clipboard.picture = picture;
     QDir(clips).removeRecursively();
     Notify();
@@ -86,13 +86,13 @@ TEST_F(ClipboardCaptureTest, DeletedFolderIsMadeAgainAndAnUnusableOneShowsTheMes
     Notify();
     EXPECT_EQ(fakes.messages.messages,
               QStringList{"保存失敗。保存可能なフォルダを指定してください。"});
-    frame.ToolButton9Click(nullptr);
+    frame.OpenClipboardFolderClicked(nullptr);
     EXPECT_EQ(fakes.messages.messages.last(), QString("保存先フォルダを指定してください。"));
     EXPECT_TRUE(fakes.shell.opened.isEmpty());
 }
 
 TEST_F(ClipboardCaptureTest, UnreadablePictureShowsOneErrorBoxAndTheNextGoodOneIsSaved) {
-    frame.ToolButton8Click(nullptr);
+    frame.ClipboardCaptureClicked(nullptr);
     fakes.clipboard.unreadable = true;
     int nested = 0;
     fakes.messages.onShow = [&] {
@@ -116,7 +116,7 @@ TEST_F(ClipboardCaptureTest, UnreadablePictureShowsOneErrorBoxAndTheNextGoodOneI
 // The owner sends when it likes: the picture is named after the change that announced it, and a
 // read still under way at exit never reaches the frame that is gone.
 TEST_F(ClipboardCaptureTest, PictureArrivingLaterIsNamedAfterItsChangeAndExitDropsReadsUnderWay) {
-    frame.ToolButton8Click(nullptr);
+    frame.ClipboardCaptureClicked(nullptr);
     fakes.clipboard.picture = picture;
     fakes.clipboard.holdReads = true;
     Notify();
@@ -139,7 +139,7 @@ TEST_F(ClipboardCaptureTest, TransparencyIsKeptInPngAndShownOverWhiteInBmpAndJpe
     withAlpha.setPixel(1, 0, qRgba(10, 20, 30, 255));
     withAlpha.setPixel(2, 0, qRgba(200, 100, 50, 128));
     fakes.clipboard.picture = withAlpha;
-    frame.ToolButton8Click(nullptr);
+    frame.ClipboardCaptureClicked(nullptr);
     struct Case {
         int format;
         QRgb expected[3];
@@ -170,21 +170,21 @@ TEST_F(ClipboardCaptureTest, TransparencyIsKeptInPngAndShownOverWhiteInBmpAndJpe
 }
 
 TEST_F(ClipboardCaptureTest, SwitchFlipsTheImagesOnBothToolbars) {
-    Form4->ToolButton5->click();
+    frame.Compact().clipboardCaptureButton->click();
     EXPECT_TRUE(frame.ClipboardCaptureOn);
-    EXPECT_EQ(frame.ToolButton8->ImageIndex(), 5);
-    EXPECT_EQ(Form4->ToolButton5->ImageIndex(), 5);
-    frame.ToolButton8Click(nullptr);
+    EXPECT_EQ(frame.clipboardCaptureButton->ImageIndex(), 5);
+    EXPECT_EQ(frame.Compact().clipboardCaptureButton->ImageIndex(), 5);
+    frame.ClipboardCaptureClicked(nullptr);
     EXPECT_FALSE(frame.ClipboardCaptureOn);
-    EXPECT_EQ(frame.ToolButton8->ImageIndex(), 4);
-    EXPECT_EQ(Form4->ToolButton5->ImageIndex(), 4);
+    EXPECT_EQ(frame.clipboardCaptureButton->ImageIndex(), 4);
+    EXPECT_EQ(frame.Compact().clipboardCaptureButton->ImageIndex(), 4);
     EXPECT_EQ(fakes.clipboard.reads, 0); // switching does not look at the clipboard
-    frame.ToolButton9Click(nullptr);
+    frame.OpenClipboardFolderClicked(nullptr);
     EXPECT_EQ(fakes.shell.opened, QStringList{clips});
 }
 
 TEST_F(ClipboardCaptureTest, PicturesArrivingInOneMillisecondAreAllKept) {
-    frame.ToolButton8Click(nullptr);
+    frame.ClipboardCaptureClicked(nullptr);
     fakes.clipboard.picture = picture;
     for (int i = 0; i < 3; ++i)
         Notify();

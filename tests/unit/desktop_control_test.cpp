@@ -5,7 +5,7 @@
 #include "control/HotkeyCheck.h"
 #include "core/UserTexts.h"
 #include "settings/IniFile.h"
-#include "support/FormFixture.h"
+#include "support/FrameFixture.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -54,9 +54,9 @@ protected:
         keys->refuse = refuse;
         hotkeys = keys.get();
         notifications = notes.get();
-        control =
-            std::make_unique<DesktopControl>(*fixture.frame, settingsFile, fixture.fakes.messages,
-                                             std::move(keys), std::move(notes));
+        control = std::make_unique<DesktopControl>(*fixture.frame, nullptr, settingsFile,
+                                                   fixture.fakes.messages, std::move(keys),
+                                                   std::move(notes));
         control->SetAnotherCopyRuns(anotherCopyRuns);
         QCoreApplication::processEvents();
     }

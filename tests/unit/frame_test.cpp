@@ -1,5 +1,5 @@
 #include "support/FolderHelpers.h"
-#include "support/FormFixture.h"
+#include "support/FrameFixture.h"
 
 #include "platform/controls/Timer.h"
 #include "platform/qt/FileNameCodec.h"
@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr int kFrameInset = TForm1::SizingFrameWidth + TForm1::InnerBorderWidth;
+constexpr int kFrameInset = FrameWindow::SizingFrameWidth + FrameWindow::InnerBorderWidth;
 
 class FrameTest : public ::testing::Test {
 protected:
     ScopedTempCurrentDir cwd;
     FrameFixture fixture{cwd.File("tessora.ini")};
-    TForm1 &frame = *fixture.frame;
+    FrameWindow &frame = *fixture.frame;
 
     void ResizeClient(int width, int height = 400) {
         frame.resize(width + 2 * kFrameInset, height + 2 * kFrameInset);
@@ -48,21 +48,21 @@ TEST_F(FrameTest, ConstructionTakesDefaultsCreatesFoldersAndDoesNotWriteTheFile)
     EXPECT_FALSE(frame.IncldCntrlArea_SeriesCapture);
     EXPECT_FALSE(frame.SeriesCaptureRunning);
     EXPECT_FALSE(frame.ClipboardCaptureOn);
-    EXPECT_TRUE(frame.SingleCaptureDir.isEmpty());
+    EXPECT_TRUE(frame.Session().SingleCaptureDir.isEmpty());
     EXPECT_TRUE(frame.SeriesCaptureDir.isEmpty());
-    EXPECT_TRUE(frame.PrevImage.isNull());
-    EXPECT_FALSE(frame.Timer1->Enabled());
-    EXPECT_TRUE(frame.Timer2->Enabled());
-    EXPECT_EQ(frame.Timer2->Interval(), 200);
+    EXPECT_TRUE(frame.Run().PrevImage.isNull());
+    EXPECT_FALSE(frame.SeriesTimer->Enabled());
+    EXPECT_TRUE(frame.AcknowledgeTimer->Enabled());
+    EXPECT_EQ(frame.AcknowledgeTimer->Interval(), 200);
 }
 
 TEST_F(FrameTest, StartsWithTheClientSizeAndTheToolbarCentredFromTheOuterWidth) {
     EXPECT_EQ(frame.ClientWidth(), 1044);
     EXPECT_EQ(frame.ClientHeight(), 601);
-    EXPECT_EQ(frame.ToolBar1->width(), TForm1::ToolBarWidth);
-    EXPECT_EQ(frame.ToolBar1->x(), (frame.width() - 650) / 2);
-    EXPECT_EQ(frame.Image1->pos(), frame.ClientRect().topLeft());
-    EXPECT_FALSE(frame.Image1->isVisible());
+    EXPECT_EQ(frame.toolbar->width(), FrameWindow::ToolBarWidth);
+    EXPECT_EQ(frame.toolbar->x(), (frame.width() - 650) / 2);
+    EXPECT_EQ(frame.captureArea->pos(), frame.ClientRect().topLeft());
+    EXPECT_FALSE(frame.captureArea->isVisible());
 }
 
 struct LayoutCase {
@@ -76,15 +76,15 @@ TEST_P(FrameLayoutTest, LayoutRuleFollowsTheClientWidth) {
     frame.show();
     ResizeClient(GetParam().clientWidth);
     const bool compact = GetParam().compact;
-    EXPECT_EQ(frame.Panel3->width(), GetParam().clientWidth);
-    EXPECT_EQ(frame.Panel3->height(), compact ? 15 : 38);
-    EXPECT_EQ(frame.Panel3->palette().color(QPalette::Window),
+    EXPECT_EQ(frame.strip->width(), GetParam().clientWidth);
+    EXPECT_EQ(frame.strip->height(), compact ? 15 : 38);
+    EXPECT_EQ(frame.strip->palette().color(QPalette::Window),
               compact ? QColor(66, 192, 233) : QColor(240, 240, 240));
-    EXPECT_EQ(frame.ToolBar1->isVisible(), !compact);
-    EXPECT_EQ(Form4->isVisible(), compact);
+    EXPECT_EQ(frame.toolbar->isVisible(), !compact);
+    EXPECT_EQ(frame.Compact().isVisible(), compact);
     // The strip stays aligned to the bottom of the client area.
-    EXPECT_EQ(frame.Panel3->geometry().bottom(), frame.ClientRect().bottom());
-    EXPECT_EQ(frame.ToolBar1->x(), (frame.width() - 650) / 2);
+    EXPECT_EQ(frame.strip->geometry().bottom(), frame.ClientRect().bottom());
+    EXPECT_EQ(frame.toolbar->x(), (frame.width() - 650) / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, FrameLayoutTest,
@@ -95,24 +95,24 @@ TEST_F(FrameTest, ToolbarLeftTruncatesTowardZeroForANarrowFrame) {
     frame.show();
     frame.resize(641, 300);
     QCoreApplication::processEvents();
-    EXPECT_EQ(frame.ToolBar1->x(), -4);
+    EXPECT_EQ(frame.toolbar->x(), -4);
 }
 
 TEST_F(FrameTest, NarrowWideNarrowShowsAndHidesTheCompactWindow) {
     frame.show();
     ResizeClient(700);
-    EXPECT_FALSE(Form4->isVisible());
+    EXPECT_FALSE(frame.Compact().isVisible());
     ResizeClient(600);
-    EXPECT_TRUE(Form4->isVisible());
+    EXPECT_TRUE(frame.Compact().isVisible());
     // Closed by the user, it comes back at the next narrow resize.
-    Form4->close();
-    EXPECT_FALSE(Form4->isVisible());
-    EXPECT_EQ(frame.Panel3->height(), 15);
+    frame.Compact().close();
+    EXPECT_FALSE(frame.Compact().isVisible());
+    EXPECT_EQ(frame.strip->height(), 15);
     ResizeClient(590);
-    EXPECT_TRUE(Form4->isVisible());
+    EXPECT_TRUE(frame.Compact().isVisible());
     ResizeClient(700);
-    EXPECT_FALSE(Form4->isVisible());
-    EXPECT_EQ(frame.Panel3->height(), 38);
+    EXPECT_FALSE(frame.Compact().isVisible());
+    EXPECT_EQ(frame.strip->height(), 38);
 }
 
 // The compact window has no taskbar button: iconified, nothing would bring it back. Each row
@@ -132,17 +132,18 @@ TEST_P(IconifiedCompactTest, ComesBackWheneverTheFrameIsInViewAndNarrow) {
     const IconifiedCompactCase &c = GetParam();
     frame.show();
     ResizeClient(600);
-    ASSERT_TRUE(Form4->isVisible());
+    ASSERT_TRUE(frame.Compact().isVisible());
     if (c.frameMinimisedFirst)
         frame.setWindowState(Qt::WindowMinimized);
-    Form4->setWindowState(Qt::WindowMinimized);
+    frame.Compact().setWindowState(Qt::WindowMinimized);
     QCoreApplication::processEvents();
     if (c.frameRestored)
         frame.setWindowState(Qt::WindowNoState);
     if (c.clientWidthAfter)
         ResizeClient(c.clientWidthAfter);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Form4->isVisible() && !(Form4->windowState() & Qt::WindowMinimized), c.inView);
+    EXPECT_EQ(frame.Compact().isVisible() && !(frame.Compact().windowState() & Qt::WindowMinimized),
+              c.inView);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,37 +161,37 @@ TEST_F(FrameTest, HasAMinimumSizeThatKeepsTheStripUsable) {
     frame.resize(1, 1);
     QCoreApplication::processEvents();
     EXPECT_GE(frame.ClientWidth(), 100);
-    EXPECT_GE(frame.ClientHeight() - TForm1::FullStripHeight, 12) << "rows to capture";
-    EXPECT_TRUE(Form4->isVisible());
-    EXPECT_EQ(frame.Panel3->geometry(),
+    EXPECT_GE(frame.ClientHeight() - FrameWindow::FullStripHeight, 12) << "rows to capture";
+    EXPECT_TRUE(frame.Compact().isVisible());
+    EXPECT_EQ(frame.strip->geometry(),
               QRect(kFrameInset, frame.height() - kFrameInset - 15, frame.ClientWidth(), 15));
 }
 
 TEST_F(FrameTest, MaximiseButtonTogglesAndChangesOnlyTheFramesHint) {
     frame.show();
-    EXPECT_EQ(frame.ToolButton12->Hint(), QString("最大化"));
-    frame.ToolButton12Click(Form4->ToolButton9);
+    EXPECT_EQ(frame.maximizeButton->Hint(), QString("最大化"));
+    frame.MaximizeClicked(frame.Compact().maximizeButton);
     EXPECT_TRUE(frame.windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(frame.ToolButton12->Hint(), QString("最大化解除"));
-    EXPECT_EQ(Form4->ToolButton9->Hint(), QString("最大化"));
-    frame.ToolButton12Click(frame.ToolButton12);
+    EXPECT_EQ(frame.maximizeButton->Hint(), QString("最大化解除"));
+    EXPECT_EQ(frame.Compact().maximizeButton->Hint(), QString("最大化"));
+    frame.MaximizeClicked(frame.maximizeButton);
     EXPECT_FALSE(frame.windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(frame.ToolButton12->Hint(), QString("最大化"));
+    EXPECT_EQ(frame.maximizeButton->Hint(), QString("最大化"));
     // Minimised: nothing happens.
     frame.setWindowState(Qt::WindowMinimized);
-    frame.ToolButton12Click(frame.ToolButton12);
+    frame.MaximizeClicked(frame.maximizeButton);
     EXPECT_EQ(frame.windowState(), Qt::WindowMinimized);
-    EXPECT_EQ(frame.ToolButton12->Hint(), QString("最大化"));
+    EXPECT_EQ(frame.maximizeButton->Hint(), QString("最大化"));
 }
 
 TEST_F(FrameTest, FlashTimerTicksOnceAfterStartAndStops) {
-    frame.ToolButton1->setImageIndex(1);
-    Form4->ToolButton1->setImageIndex(1);
-    QSignalSpy ticks(frame.Timer2, &TTimer::Timer);
+    frame.singleCaptureButton->setImageIndex(1);
+    frame.Compact().singleCaptureButton->setImageIndex(1);
+    QSignalSpy ticks(frame.AcknowledgeTimer, &TTimer::Timer);
     ASSERT_TRUE(ticks.wait(5000));
-    EXPECT_FALSE(frame.Timer2->Enabled());
-    EXPECT_EQ(frame.ToolButton1->ImageIndex(), 0);
-    EXPECT_EQ(Form4->ToolButton1->ImageIndex(), 0);
+    EXPECT_FALSE(frame.AcknowledgeTimer->Enabled());
+    EXPECT_EQ(frame.singleCaptureButton->ImageIndex(), 0);
+    EXPECT_EQ(frame.Compact().singleCaptureButton->ImageIndex(), 0);
     QTest::qWait(300);
     EXPECT_EQ(ticks.count(), 1);
 }
@@ -224,21 +225,21 @@ TEST_F(FrameTest, ToolbarsCarryTheirHintsAndStartImages) {
         int image;
     };
     const Button buttons[] = {
-        {frame.ToolButton1, "シングルキャプチャ", 0},
-        {frame.ToolButton3, "シングルキャプチャ保存先", 6},
-        {frame.ToolButton5, "連続キャプチャ", 2},
-        {frame.ToolButton6, "連続キャプチャ画像保存先", 6},
-        {frame.ToolButton8, "クリップボード画像自動保存", 4},
-        {frame.ToolButton9, "クリップボード画像保存先", 6},
-        {frame.ToolButton10, "設定", 7},
-        {frame.ToolButton11, "最小化", 8},
-        {frame.ToolButton12, "最大化", 9},
-        {frame.ToolButton13, "終了", 10},
-        {Form4->ToolButton1, "１", 0},
-        {Form4->ToolButton3, "連続キャプチャ", 2},
-        {Form4->ToolButton5, "クリップボード画像自動保存", 4},
-        {Form4->ToolButton9, "最大化", 9},
-        {Form4->ToolButton10, "終了", 10},
+        {frame.singleCaptureButton, "シングルキャプチャ", 0},
+        {frame.openSingleFolderButton, "シングルキャプチャ保存先", 6},
+        {frame.seriesCaptureButton, "連続キャプチャ", 2},
+        {frame.openSeriesFolderButton, "連続キャプチャ画像保存先", 6},
+        {frame.clipboardCaptureButton, "クリップボード画像自動保存", 4},
+        {frame.openClipboardFolderButton, "クリップボード画像保存先", 6},
+        {frame.settingsButton, "設定", 7},
+        {frame.minimizeButton, "最小化", 8},
+        {frame.maximizeButton, "最大化", 9},
+        {frame.exitButton, "終了", 10},
+        {frame.Compact().singleCaptureButton, "１", 0},
+        {frame.Compact().seriesCaptureButton, "連続キャプチャ", 2},
+        {frame.Compact().clipboardCaptureButton, "クリップボード画像自動保存", 4},
+        {frame.Compact().maximizeButton, "最大化", 9},
+        {frame.Compact().exitButton, "終了", 10},
     };
     for (const Button &b : buttons) {
         EXPECT_EQ(b.button->Hint(), QString::fromUtf8(b.hint))
@@ -246,14 +247,22 @@ TEST_F(FrameTest, ToolbarsCarryTheirHintsAndStartImages) {
         EXPECT_EQ(b.button->ImageIndex(), b.image) << b.button->objectName().toStdString();
     }
     const int lefts[] = {0, 61, 122, 132, 193, 254, 264, 325, 386, 396, 457, 518, 579};
-    const QList<QWidget *> items = {frame.ToolButton1,  frame.ToolButton3,  frame.ToolButton2,
-                                    frame.ToolButton5,  frame.ToolButton6,  frame.ToolButton7,
-                                    frame.ToolButton8,  frame.ToolButton9,  frame.ToolButton4,
-                                    frame.ToolButton10, frame.ToolButton11, frame.ToolButton12,
-                                    frame.ToolButton13};
+    const QList<QWidget *> items = {frame.singleCaptureButton,
+                                    frame.openSingleFolderButton,
+                                    frame.separator1,
+                                    frame.seriesCaptureButton,
+                                    frame.openSeriesFolderButton,
+                                    frame.separator2,
+                                    frame.clipboardCaptureButton,
+                                    frame.openClipboardFolderButton,
+                                    frame.separator3,
+                                    frame.settingsButton,
+                                    frame.minimizeButton,
+                                    frame.maximizeButton,
+                                    frame.exitButton};
     for (int i = 0; i < items.size(); ++i)
         EXPECT_EQ(items[i]->x(), lefts[i]) << items[i]->objectName().toStdString();
-    EXPECT_EQ(frame.ToolBar1->toolTip(), QString("Tessora"));
+    EXPECT_EQ(frame.toolbar->toolTip(), QString("Tessora"));
 }
 
 void PutFile(const QString &path, const QByteArray &bytes) {
@@ -277,7 +286,7 @@ TEST(FrameSettingsTest, FolderSettingsReadWithoutASeparatorGetOne) {
     fixture.frame->SaveSingleCaptureToSubDir = false;
     fixture.fakes.screen.screen = QImage(64, 64, QImage::Format_RGB32);
     fixture.frame->show();
-    fixture.frame->ToolButton1Click(nullptr);
+    fixture.frame->SingleCaptureClicked(nullptr);
     EXPECT_EQ(QDir(cwd.File("shots")).entryList(QDir::Files),
               QStringList{"20250713_142305_045.png"});
     EXPECT_FALSE(QFileInfo::exists(cwd.File("shots20250713_142305_045.png")));
@@ -308,13 +317,13 @@ TEST(FrameSettingsTest, RemovedWorkingFolderLeavesTheDefaultFoldersUnset) {
         }
     } cleanup;
     FrameFixture fixture(settings);
-    TForm1 &frame = *fixture.frame;
+    FrameWindow &frame = *fixture.frame;
     EXPECT_EQ(frame.SaveDir_SnglCapture, QString());
     EXPECT_EQ(frame.SaveDir_SeriesCapture, QString());
     EXPECT_EQ(frame.SaveDir_ClipboardCapture, QString());
     fixture.fakes.screen.screen = QImage(64, 64, QImage::Format_RGB32);
     frame.show();
-    frame.ToolButton1Click(nullptr); // with the dated subfolder on
+    frame.SingleCaptureClicked(nullptr); // with the dated subfolder on
     EXPECT_EQ(fixture.fakes.messages.messages,
               QStringList{"保存失敗。保存可能なフォルダを指定してください。"});
     for (const QString &path : cleanup.made)
@@ -332,12 +341,12 @@ TEST(FrameSettingsTest, WorkingFolderNotValidUtf8HoldsTheDefaultFoldersAndTheCap
     const QString settings = keep.filePath("tessora.ini");
     {
         FrameFixture fixture(settings);
-        TForm1 &frame = *fixture.frame;
+        FrameWindow &frame = *fixture.frame;
         EXPECT_EQ(EncodeFileName(frame.SaveDir_SnglCapture), odd + "/SingleImg/");
         EXPECT_EQ(EncodeFileName(frame.SaveDir_ClipboardCapture), odd + "/ClipBrdImg/");
         fixture.fakes.screen.screen = QImage(64, 64, QImage::Format_RGB32);
         frame.show();
-        frame.ToolButton1Click(nullptr);
+        frame.SingleCaptureClicked(nullptr);
         EXPECT_TRUE(fixture.fakes.messages.messages.isEmpty());
         fixture.Destroy(); // writes the settings file
     }

@@ -25,29 +25,29 @@ protected:
 TEST_F(SeriesCaptureTest, StartSetsTheRunningLookAndTheTimerButTakesNoPicture) {
     fakes.clock.now = QDateTime(QDate(2025, 7, 13), QTime(9, 5, 30));
     frame.AutoSaveIntarval = 250;
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     EXPECT_TRUE(frame.SeriesCaptureRunning);
     EXPECT_EQ(frame.SeriesCaptureDir, series + "20250713_0905" + QDir::separator());
     EXPECT_FALSE(QFileInfo::exists(frame.SeriesCaptureDir));
-    EXPECT_EQ(frame.ToolButton5->ImageIndex(), 3);
-    EXPECT_EQ(Form4->ToolButton3->ImageIndex(), 3);
-    EXPECT_EQ(frame.ToolButton5->Hint(), kIdleHint);
-    EXPECT_TRUE(frame.Timer1->Enabled());
-    EXPECT_EQ(frame.Timer1->Interval(), 250);
+    EXPECT_EQ(frame.seriesCaptureButton->ImageIndex(), 3);
+    EXPECT_EQ(frame.Compact().seriesCaptureButton->ImageIndex(), 3);
+    EXPECT_EQ(frame.seriesCaptureButton->Hint(), kIdleHint);
+    EXPECT_TRUE(frame.SeriesTimer->Enabled());
+    EXPECT_EQ(frame.SeriesTimer->Interval(), 250);
     EXPECT_EQ(Captures(), 0);
     // Before the first picture the open-folder button opens the setting's folder.
-    frame.ToolButton6Click(nullptr);
+    frame.OpenSeriesFolderClicked(nullptr);
     EXPECT_EQ(fakes.shell.opened, QStringList{series});
     Tick(250);
     EXPECT_EQ(QDir(frame.SeriesCaptureDir).entryList(QDir::Files),
               QStringList{"20250713_090530_250.png"});
-    EXPECT_EQ(frame.ToolButton5->Hint(), CountdownHint(60));
-    EXPECT_EQ(Form4->ToolButton3->Hint(), CountdownHint(60));
+    EXPECT_EQ(frame.seriesCaptureButton->Hint(), CountdownHint(60));
+    EXPECT_EQ(frame.Compact().seriesCaptureButton->Hint(), CountdownHint(60));
     // Stopping from the compact window resets both buttons.
-    Form4->ToolButton3->click();
+    frame.Compact().seriesCaptureButton->click();
     EXPECT_FALSE(frame.SeriesCaptureRunning);
-    EXPECT_FALSE(frame.Timer1->Enabled());
-    for (TToolButton *button : {frame.ToolButton5, Form4->ToolButton3}) {
+    EXPECT_FALSE(frame.SeriesTimer->Enabled());
+    for (TToolButton *button : {frame.seriesCaptureButton, frame.Compact().seriesCaptureButton}) {
         EXPECT_EQ(button->ImageIndex(), 2);
         EXPECT_EQ(button->Hint(), kIdleHint);
     }
@@ -73,7 +73,7 @@ TEST_F(SeriesCaptureTest, ATickIsHeldWhileAnotherWindowOfTheProgramIsOverTheArea
         {"below the frame", QPoint(areaTopLeft.x(), areaBottomRight.y() + 40), false},
         {"hidden", std::nullopt, false},
     };
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.where);
         box.setVisible(c.at.has_value());
@@ -101,13 +101,13 @@ TEST_P(SeriesRunLengthTest, RunsForPeriodPlusOneMinutesThenEndsWithTheMessage) {
     const RunCase &c = GetParam();
     frame.AutoSavePeriod = c.periodMinutes;
     frame.AutoSaveIntarval = c.intervalMs;
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     QList<int> hints;
     int ticks = 0;
     while (frame.SeriesCaptureRunning && ticks < 1'000'000) {
         Tick(c.intervalMs);
         ++ticks;
-        const QString hint = frame.ToolButton5->Hint();
+        const QString hint = frame.seriesCaptureButton->Hint();
         if (hint != kIdleHint) {
             const int minutes = hint.section(' ', 1, 1).chopped(1).toInt();
             if (hints.isEmpty() || hints.last() != minutes)
@@ -120,9 +120,9 @@ TEST_P(SeriesRunLengthTest, RunsForPeriodPlusOneMinutesThenEndsWithTheMessage) {
     else
         EXPECT_EQ((QList<int>{hints.first(), hints.last()}), (QList<int>{c.periodMinutes - 10, 0}));
     EXPECT_EQ(fakes.messages.messages, QStringList{"連続保存を終了しました。"});
-    EXPECT_FALSE(frame.Timer1->Enabled());
-    EXPECT_EQ(frame.ToolButton5->ImageIndex(), 2);
-    EXPECT_EQ(frame.ToolButton5->Hint(), kIdleHint);
+    EXPECT_FALSE(frame.SeriesTimer->Enabled());
+    EXPECT_EQ(frame.seriesCaptureButton->ImageIndex(), 2);
+    EXPECT_EQ(frame.seriesCaptureButton->Hint(), kIdleHint);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SeriesRunLengthTest,
@@ -142,7 +142,7 @@ TEST_P(SeriesClockStepTest, RunLengthAndCountdownIgnoreTheStep) {
     const qint64 step = GetParam();
     const QDateTime start = fakes.clock.now;
     frame.AutoSavePeriod = 1;
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     QList<int> hints;
     int ticks = 0;
     while (frame.SeriesCaptureRunning && ticks < 300) {
@@ -150,7 +150,7 @@ TEST_P(SeriesClockStepTest, RunLengthAndCountdownIgnoreTheStep) {
             fakes.clock.StepWall(step);
         Tick(1000);
         ++ticks;
-        const QString hint = frame.ToolButton5->Hint();
+        const QString hint = frame.seriesCaptureButton->Hint();
         const int minutes = hint.section(' ', 1, 1).chopped(1).toInt();
         if (hint != kIdleHint && (hints.isEmpty() || hints.last() != minutes))
             hints << minutes;
@@ -171,11 +171,11 @@ INSTANTIATE_TEST_SUITE_P(Steps, SeriesClockStepTest,
 
 TEST_F(SeriesCaptureTest, LongRunCountsDownAcrossDays) {
     frame.AutoSavePeriod = 2000;
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     Tick(qint64(1999) * 60000 + 59999);
-    EXPECT_EQ(frame.ToolButton5->Hint(), CountdownHint(1));
+    EXPECT_EQ(frame.seriesCaptureButton->Hint(), CountdownHint(1));
     Tick(1);
-    EXPECT_EQ(frame.ToolButton5->Hint(), CountdownHint(0));
+    EXPECT_EQ(frame.seriesCaptureButton->Hint(), CountdownHint(0));
     Tick(59999);
     EXPECT_TRUE(frame.SeriesCaptureRunning);
     Tick(1); // 2001 whole minutes
@@ -184,22 +184,22 @@ TEST_F(SeriesCaptureTest, LongRunCountsDownAcrossDays) {
 }
 
 TEST_F(SeriesCaptureTest, TwoRunsInTheSameMinuteShareAFolderAndALaterPlainRunStillOpensIt) {
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     Tick(1000);
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     const QString first = frame.SeriesCaptureDir;
     fakes.clock.Advance(20000);
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     Tick(1000);
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     EXPECT_EQ(frame.SeriesCaptureDir, first);
     EXPECT_EQ(QDir(first).entryList(QDir::Files).size(), 2);
     // A run with the option off writes into the setting's folder; the button opens the subfolder.
     frame.SaveSeriesCaptureToSubDir = false;
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     Tick(1000);
     EXPECT_EQ(QDir(series).entryList(QDir::Files).size(), 1);
-    frame.ToolButton6Click(nullptr);
+    frame.OpenSeriesFolderClicked(nullptr);
     EXPECT_EQ(fakes.shell.opened, QStringList{first});
 }
 
@@ -220,7 +220,7 @@ TEST_P(FailingTickTest, EndsTheRunBeforeItsBoxOpensAndANewPressStartsAgain) {
     const FailingTickCase &c = GetParam();
     fakes.clock.now = QDateTime(QDate(2025, 7, 13), QTime(14, 23, 5, 45));
     frame.SaveSeriesCaptureToSubDir = false;
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     if (c.switchOptionOnDuringRun)
         frame.SaveSeriesCaptureToSubDir = true; // SeriesCaptureDir is still empty
     // A file size limit makes the write fail (with the reason, not the signal), root or not.
@@ -238,8 +238,9 @@ TEST_P(FailingTickTest, EndsTheRunBeforeItsBoxOpensAndANewPressStartsAgain) {
         ++boxes;
         // Behind the open box the run is already over on both toolbars.
         EXPECT_FALSE(frame.SeriesCaptureRunning);
-        EXPECT_FALSE(frame.Timer1->Enabled());
-        for (TToolButton *button : {frame.ToolButton5, Form4->ToolButton3}) {
+        EXPECT_FALSE(frame.SeriesTimer->Enabled());
+        for (TToolButton *button :
+             {frame.seriesCaptureButton, frame.Compact().seriesCaptureButton}) {
             EXPECT_EQ(button->ImageIndex(), 2);
             EXPECT_EQ(button->Hint(), kIdleHint);
         }
@@ -266,9 +267,9 @@ TEST_P(FailingTickTest, EndsTheRunBeforeItsBoxOpensAndANewPressStartsAgain) {
     // Once the cause is gone, the start button runs again as usual.
     fakes.messages.onShow = nullptr;
     frame.SaveSeriesCaptureToSubDir = false;
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     EXPECT_TRUE(frame.SeriesCaptureRunning);
-    EXPECT_EQ(frame.ToolButton5->ImageIndex(), 3);
+    EXPECT_EQ(frame.seriesCaptureButton->ImageIndex(), 3);
     Tick(1000);
     EXPECT_EQ(QDir(series).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(boxes, 1);
@@ -289,11 +290,11 @@ TEST_F(SeriesCaptureTest, ExitBoxRunsNoTickAndNoAcknowledgementWhileItIsOpen) {
     frame.SaveDir_SnglCapture = series;
     frame.SaveSingleCaptureToSubDir = false;
     frame.AutoSaveIntarval = 20;
-    frame.ToolButton5Click(nullptr);
-    frame.ToolButton1Click(nullptr); // acknowledged for 200 ms from now
-    ASSERT_TRUE(frame.Timer2->Enabled());
+    frame.SeriesCaptureClicked(nullptr);
+    frame.SingleCaptureClicked(nullptr); // acknowledged for 200 ms from now
+    ASSERT_TRUE(frame.AcknowledgeTimer->Enabled());
     QDir().mkdir(cwd.File("tessora.ini")); // a folder where the settings file should go
-    TToolButton *const singleButton = frame.ToolButton1;
+    TToolButton *const singleButton = frame.singleCaptureButton;
     int capturesAtBox = -1, capturesAfter = -1, imageAfter = -1;
     fakes.messages.onShow = [&] {
         capturesAtBox = Captures();
@@ -312,13 +313,13 @@ TEST_F(SeriesCaptureTest, ExitBoxRunsNoTickAndNoAcknowledgementWhileItIsOpen) {
 // Unlike a write error, an unreadable screen does not pass: the run stops with its one box, so
 // that closing the box does not just let the next tick open another.
 TEST_F(SeriesCaptureTest, UnreadableScreenStopsTheRunWithOneBoxAndWritesNothing) {
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     fakes.screen.grabError = QStringLiteral("画面を読み取れません");
     Tick(1000);
     EXPECT_EQ(fakes.messages.exceptions, QStringList{"画面を読み取れません"});
     EXPECT_FALSE(frame.SeriesCaptureRunning);
-    EXPECT_FALSE(frame.Timer1->Enabled());
-    EXPECT_EQ(frame.ToolButton5->ImageIndex(), 2);
+    EXPECT_FALSE(frame.SeriesTimer->Enabled());
+    EXPECT_EQ(frame.seriesCaptureButton->ImageIndex(), 2);
     EXPECT_EQ(QDir(frame.SeriesCaptureDir).entryList(QDir::Files), QStringList{});
 }
 
@@ -329,14 +330,14 @@ TEST_F(SeriesCaptureTest, TheGrabberIsToldOfEachRunsIntervalAndOfEveryEnd) {
     frame.AutoSaveIntarval = 200;
     frame.AutoSavePeriod = 0;
     const auto startRun = [&] {
-        frame.ToolButton5Click(nullptr);
+        frame.SeriesCaptureClicked(nullptr);
         EXPECT_EQ(fakes.screen.runsStarted.back(),
                   std::make_pair(std::chrono::milliseconds(200), settingsFile));
     };
     startRun(); // ended by the button
     Tick(200);
     EXPECT_EQ(fakes.screen.runsEnded, 0);
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     EXPECT_EQ(fakes.screen.runsEnded, 1);
     startRun(); // ended by its period
     Tick(61 * 1000);
@@ -359,21 +360,21 @@ TEST_F(SeriesCaptureTest, TheHintSaysWhenGrabsTakeLongerThanTheInterval) {
     const QString slow = CountdownHint(60) + QStringLiteral("\n画面の取得に約650ミリ秒かかるため、"
                                                             "指定の間隔より遅れて保存しています。");
     frame.AutoSaveIntarval = 200;
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     Tick(200);
-    EXPECT_EQ(frame.ToolButton5->Hint(), CountdownHint(60));
+    EXPECT_EQ(frame.seriesCaptureButton->Hint(), CountdownHint(60));
     fakes.screen.fallsBehind = std::chrono::milliseconds(650);
     Tick(200);
-    EXPECT_EQ(frame.ToolButton5->Hint(), slow);
-    EXPECT_EQ(Form4->ToolButton3->Hint(), slow);
+    EXPECT_EQ(frame.seriesCaptureButton->Hint(), slow);
+    EXPECT_EQ(frame.Compact().seriesCaptureButton->Hint(), slow);
     fakes.screen.fallsBehind.reset();
     Tick(200);
-    EXPECT_EQ(frame.ToolButton5->Hint(), CountdownHint(60));
+    EXPECT_EQ(frame.seriesCaptureButton->Hint(), CountdownHint(60));
 }
 
 TEST_F(SeriesCaptureTest, OpenFolderButtonWithNoFolderShowsTheMessageAndCreatesNothing) {
     QDir(series).removeRecursively();
-    frame.ToolButton6Click(nullptr);
+    frame.OpenSeriesFolderClicked(nullptr);
     EXPECT_EQ(fakes.messages.messages, QStringList{"保存先フォルダを指定してください。"});
     EXPECT_FALSE(QFileInfo::exists(series));
 }
@@ -382,7 +383,7 @@ TEST_F(SeriesCaptureTest, OpenFolderButtonWithNoFolderShowsTheMessageAndCreatesN
 // earlier ticks: every picture is kept, the repeated ones under the smallest free suffix.
 TEST_F(SeriesCaptureTest, ClockSetBackDuringARunKeepsEveryPicture) {
     frame.NotSaveSimilarImage = false;
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     for (int tick = 0; tick < 30; ++tick) {
         if (tick == 20)
             fakes.clock.StepWall(-10000);

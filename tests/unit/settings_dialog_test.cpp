@@ -1,8 +1,8 @@
-#include "support/FormFixture.h"
+#include "support/FrameFixture.h"
 #include "support/QtPrinters.h"
 
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/VersionDialog.h"
 #include "platform/controls/NumberBox.h"
 #include "platform/controls/Timer.h"
 #include "settings/PathHelpers.h"
@@ -23,28 +23,23 @@ namespace {
 // A real frame on fake services with the settings dialog and the version dialog over it.
 class SettingsDialogTest : public ::testing::Test {
 protected:
-    SettingsDialogTest() {
-        Form2 = &dialog;
-        Form3 = &version;
-    }
-    ~SettingsDialogTest() override {
-        Form3 = nullptr;
-        Form2 = nullptr;
-    }
+    SettingsDialogTest() { frame.ShowsSettingsIn(dialog); }
 
     // As the toolbar's settings button does it.
     void ShowDialog() {
-        frame.ToolButton10Click(frame.ToolButton10);
+        frame.SettingsClicked(frame.settingsButton);
         QCoreApplication::processEvents();
     }
     QString InTemp(const QString &name) const { return cwd.File(name); }
 
     ScopedTempCurrentDir cwd;
     FrameFixture fixture{cwd.File("tessora.ini")};
-    TForm1 &frame = *fixture.frame;
+    FrameWindow &frame = *fixture.frame;
     FakeFolderBrowser &browser = fixture.fakes.folderBrowser;
-    TForm2 dialog{&frame, browser};
-    TForm3 version{&frame};
+    VersionDialog version{&frame};
+    SettingsDialog dialog{
+        &frame,  browser, fixture.fakes.messages,
+        version, frame,   [this](const FrameSettings &edited) { frame.ApplySettings(edited); }};
 };
 
 // The designed controls: parent, position and size, place in the keyboard order within the
@@ -58,44 +53,52 @@ struct ControlRow {
 };
 
 const ControlRow kControls[] = {
-    {"GroupBox1", "TForm2", {8, 8, 350, 57}, 0, "保存形式"},
-    {"RadioButton1", "GroupBox1", {25, 24, 89, 17}, 0, "PNG"},
-    {"RadioButton2", "GroupBox1", {120, 24, 89, 17}, 1, "BMP"},
-    {"RadioButton3", "GroupBox1", {215, 24, 98, 17}, 2, "JPEG"},
-    {"GroupBox4", "TForm2", {8, 71, 350, 105}, 3, "キャプチャ設定"},
-    {"Label3", "GroupBox4", {18, 27, 39, 13}, -1, "保存先"},
-    {"Edit1", "GroupBox4", {71, 25, 225, 21}, 0, nullptr},
-    {"Button1", "GroupBox4", {302, 23, 26, 23}, 1, "…"},
-    {"CheckBox1", "GroupBox4", {18, 52, 246, 17}, 2, "操作パネルの領域も含める"},
-    {"CheckBox4", "GroupBox4", {18, 75, 305, 17}, 3, "「yyyymmdd」のサブフォルダに保存する"},
-    {"GroupBox3", "TForm2", {8, 182, 350, 235}, 2, "連続キャプチャ設定"},
-    {"Label4", "GroupBox3", {20, 28, 39, 13}, -1, "保存先"},
-    {"Edit2", "GroupBox3", {72, 24, 225, 21}, 0, nullptr},
-    {"Button2", "GroupBox3", {303, 23, 26, 23}, 1, "…"},
-    {"CheckBox2", "GroupBox3", {18, 51, 246, 17}, 2, "操作パネルの領域も含める"},
-    {"CheckBox5", "GroupBox3", {18, 74, 277, 17}, 3, "「yyyymmdd_hhmm」のサブフォルダに保存する"},
-    {"Label1", "GroupBox3", {22, 111, 86, 13}, -1, "保存間隔 [msec]"},
-    {"NumberBox1", "GroupBox3", {20, 130, 121, 21}, 4, nullptr},
-    {"Label2", "GroupBox3", {161, 111, 80, 13}, -1, "実行時間 [min]"},
-    {"NumberBox2", "GroupBox3", {161, 130, 121, 21}, 5, nullptr},
-    {"CheckBox3",
-     "GroupBox3",
+    {"formatGroup", "SettingsDialog", {8, 8, 350, 57}, 0, "保存形式"},
+    {"pngButton", "formatGroup", {25, 24, 89, 17}, 0, "PNG"},
+    {"bmpButton", "formatGroup", {120, 24, 89, 17}, 1, "BMP"},
+    {"jpegButton", "formatGroup", {215, 24, 98, 17}, 2, "JPEG"},
+    {"singleGroup", "SettingsDialog", {8, 71, 350, 105}, 3, "キャプチャ設定"},
+    {"singleFolderLabel", "singleGroup", {18, 27, 39, 13}, -1, "保存先"},
+    {"singleFolderEdit", "singleGroup", {71, 25, 225, 21}, 0, nullptr},
+    {"browseSingleButton", "singleGroup", {302, 23, 26, 23}, 1, "…"},
+    {"singleIncludeStripBox", "singleGroup", {18, 52, 246, 17}, 2, "操作パネルの領域も含める"},
+    {"singleSubfolderBox",
+     "singleGroup",
+     {18, 75, 305, 17},
+     3,
+     "「yyyymmdd」のサブフォルダに保存する"},
+    {"seriesGroup", "SettingsDialog", {8, 182, 350, 235}, 2, "連続キャプチャ設定"},
+    {"seriesFolderLabel", "seriesGroup", {20, 28, 39, 13}, -1, "保存先"},
+    {"seriesFolderEdit", "seriesGroup", {72, 24, 225, 21}, 0, nullptr},
+    {"browseSeriesButton", "seriesGroup", {303, 23, 26, 23}, 1, "…"},
+    {"seriesIncludeStripBox", "seriesGroup", {18, 51, 246, 17}, 2, "操作パネルの領域も含める"},
+    {"seriesSubfolderBox",
+     "seriesGroup",
+     {18, 74, 277, 17},
+     3,
+     "「yyyymmdd_hhmm」のサブフォルダに保存する"},
+    {"intervalLabel", "seriesGroup", {22, 111, 86, 13}, -1, "保存間隔 [msec]"},
+    {"intervalBox", "seriesGroup", {20, 130, 121, 21}, 4, nullptr},
+    {"periodLabel", "seriesGroup", {161, 111, 80, 13}, -1, "実行時間 [min]"},
+    {"periodBox", "seriesGroup", {161, 130, 121, 21}, 5, nullptr},
+    {"skipSimilarBox",
+     "seriesGroup",
      {18, 170, 324, 17},
      6,
      "直前の画像との類似度が、下記以上の場合は保存しない"},
-    {"Label6", "GroupBox3", {59, 197, 57, 13}, -1, "類似度 [%]"},
-    {"NumberBox3", "GroupBox3", {122, 193, 121, 21}, 7, nullptr},
-    {"GroupBox2", "TForm2", {8, 423, 350, 61}, 1, "クリップボード画像自動保存設定"},
-    {"Label5", "GroupBox2", {18, 28, 39, 13}, -1, "保存先"},
-    {"Edit3", "GroupBox2", {72, 24, 225, 21}, 0, nullptr},
-    {"Button3", "GroupBox2", {303, 22, 26, 25}, 1, "…"},
-    {"Button4", "TForm2", {8, 498, 105, 25}, 4, "バージョン情報"},
-    {"BitBtn1", "TForm2", {130, 498, 105, 25}, 5, "OK"},
-    {"BitBtn2", "TForm2", {253, 498, 105, 25}, 6, "キャンセル"},
+    {"similarityLabel", "seriesGroup", {59, 197, 57, 13}, -1, "類似度 [%]"},
+    {"similarityBox", "seriesGroup", {122, 193, 121, 21}, 7, nullptr},
+    {"clipboardGroup", "SettingsDialog", {8, 423, 350, 61}, 1, "クリップボード画像自動保存設定"},
+    {"clipboardFolderLabel", "clipboardGroup", {18, 28, 39, 13}, -1, "保存先"},
+    {"clipboardFolderEdit", "clipboardGroup", {72, 24, 225, 21}, 0, nullptr},
+    {"browseClipboardButton", "clipboardGroup", {303, 22, 26, 25}, 1, "…"},
+    {"versionButton", "SettingsDialog", {8, 498, 105, 25}, 4, "バージョン情報"},
+    {"okButton", "SettingsDialog", {130, 498, 105, 25}, 5, "OK"},
+    {"cancelButton", "SettingsDialog", {253, 498, 105, 25}, 6, "キャンセル"},
 };
 
 bool TakesFocus(const ControlRow &row) {
-    return row.tab >= 0 && !QLatin1String(row.name).startsWith(QLatin1String("GroupBox"));
+    return row.tab >= 0 && !QLatin1String(row.name).endsWith(QLatin1String("Group"));
 }
 
 const ControlRow &RowOf(const QString &name) {
@@ -119,7 +122,7 @@ QString CaptionOf(const QWidget *control) {
 // Keyboard order across the window: by the place of the form-level control, then by the place
 // within it.
 std::pair<int, int> KeyboardRank(const ControlRow &row) {
-    if (QLatin1String(row.parent) == QLatin1String("TForm2"))
+    if (QLatin1String(row.parent) == QLatin1String("SettingsDialog"))
         return {row.tab, -1};
     return {RowOf(QLatin1String(row.parent)).tab, row.tab};
 }
@@ -153,7 +156,7 @@ TEST_F(SettingsDialogTest, ControlsStandAsDesignedWithCaptionsAndFontsThatRender
         const QFont font = control->font();
         EXPECT_EQ(font.families().value(0), "Segoe UI");
         EXPECT_EQ(font.pixelSize(), 11);
-        if (QLatin1String(row.parent) != QLatin1String("TForm2")) {
+        if (QLatin1String(row.parent) != QLatin1String("SettingsDialog")) {
             EXPECT_EQ(font, control->parentWidget()->font());
         }
         // Every character has a glyph in the font or its fallbacks: no boxes on screen.
@@ -169,8 +172,8 @@ TEST_F(SettingsDialogTest, ControlsStandAsDesignedWithCaptionsAndFontsThatRender
 TEST_F(SettingsDialogTest, TabVisitsTheGroupBoxesInTheirKeyboardOrderNotTheirStandingOrder) {
     std::vector<const ControlRow *> stops;
     for (const ControlRow &row : kControls) {
-        const bool uncheckedRadio = QLatin1String(row.name).startsWith(QLatin1String("Radio")) &&
-                                    QLatin1String(row.name) != QLatin1String("RadioButton1");
+        const bool uncheckedRadio = QLatin1String(row.parent) == QLatin1String("formatGroup") &&
+                                    QLatin1String(row.name) != QLatin1String("pngButton");
         if (TakesFocus(row) && !uncheckedRadio)
             stops.push_back(&row);
     }
@@ -185,7 +188,7 @@ TEST_F(SettingsDialogTest, TabVisitsTheGroupBoxesInTheirKeyboardOrderNotTheirSta
     frame.SaveImgFormat = 0;
     ShowDialog();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    dialog.RadioButton1->setFocus();
+    dialog.pngButton->setFocus();
     QStringList visited{QApplication::focusWidget()->objectName()};
     for (qsizetype i = 1; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -195,16 +198,16 @@ TEST_F(SettingsDialogTest, TabVisitsTheGroupBoxesInTheirKeyboardOrderNotTheirSta
 }
 
 struct NumberBoxRow {
-    TNumberBox *Ui_TForm2::*box;
+    TNumberBox *Ui_SettingsDialog::*box;
     int minimum;
     int maximum;
     int step;
 };
 
 const NumberBoxRow kNumberBoxes[] = {
-    {&Ui_TForm2::NumberBox1, 100, 100000, 100},
-    {&Ui_TForm2::NumberBox2, 1, 100000, 1},
-    {&Ui_TForm2::NumberBox3, 1, 100, 1},
+    {&Ui_SettingsDialog::intervalBox, 100, 100000, 100},
+    {&Ui_SettingsDialog::periodBox, 1, 100000, 1},
+    {&Ui_SettingsDialog::similarityBox, 1, 100, 1},
 };
 
 TEST_F(SettingsDialogTest, NumberBoxesAreIntegerEntriesWithoutButtonsAndTheirRanges) {
@@ -221,7 +224,7 @@ TEST_F(SettingsDialogTest, NumberBoxesAreIntegerEntriesWithoutButtonsAndTheirRan
 
 // Keys on a number box: value before, key, value after.
 struct KeyCase {
-    TNumberBox *Ui_TForm2::*box;
+    TNumberBox *Ui_SettingsDialog::*box;
     int before;
     Qt::Key key;
     int after;
@@ -229,24 +232,24 @@ struct KeyCase {
 
 TEST_F(SettingsDialogTest, NumberBoxKeysStepAndStayInRange) {
     const KeyCase cases[] = {
-        {&Ui_TForm2::NumberBox1, 1000, Qt::Key_Up, 1100},
-        {&Ui_TForm2::NumberBox1, 1000, Qt::Key_Down, 900},
-        {&Ui_TForm2::NumberBox1, 1000, Qt::Key_PageUp, 1010},
-        {&Ui_TForm2::NumberBox1, 1000, Qt::Key_PageDown, 990},
-        {&Ui_TForm2::NumberBox1, 100000, Qt::Key_Up, 100000},
-        {&Ui_TForm2::NumberBox1, 105, Qt::Key_PageDown, 100},
-        {&Ui_TForm2::NumberBox2, 60, Qt::Key_PageUp, 70},
-        {&Ui_TForm2::NumberBox2, 1, Qt::Key_Down, 1},
-        {&Ui_TForm2::NumberBox3, 95, Qt::Key_PageUp, 100},
-        {&Ui_TForm2::NumberBox3, 5, Qt::Key_PageDown, 1},
-        {&Ui_TForm2::NumberBox3, 99, Qt::Key_Up, 100},
+        {&Ui_SettingsDialog::intervalBox, 1000, Qt::Key_Up, 1100},
+        {&Ui_SettingsDialog::intervalBox, 1000, Qt::Key_Down, 900},
+        {&Ui_SettingsDialog::intervalBox, 1000, Qt::Key_PageUp, 1010},
+        {&Ui_SettingsDialog::intervalBox, 1000, Qt::Key_PageDown, 990},
+        {&Ui_SettingsDialog::intervalBox, 100000, Qt::Key_Up, 100000},
+        {&Ui_SettingsDialog::intervalBox, 105, Qt::Key_PageDown, 100},
+        {&Ui_SettingsDialog::periodBox, 60, Qt::Key_PageUp, 70},
+        {&Ui_SettingsDialog::periodBox, 1, Qt::Key_Down, 1},
+        {&Ui_SettingsDialog::similarityBox, 95, Qt::Key_PageUp, 100},
+        {&Ui_SettingsDialog::similarityBox, 5, Qt::Key_PageDown, 1},
+        {&Ui_SettingsDialog::similarityBox, 99, Qt::Key_Up, 100},
         // Both ends of every box.
-        {&Ui_TForm2::NumberBox1, 100, Qt::Key_Down, 100},
-        {&Ui_TForm2::NumberBox1, 99995, Qt::Key_PageUp, 100000},
-        {&Ui_TForm2::NumberBox2, 100000, Qt::Key_Up, 100000},
-        {&Ui_TForm2::NumberBox2, 99995, Qt::Key_PageUp, 100000},
-        {&Ui_TForm2::NumberBox2, 5, Qt::Key_PageDown, 1},
-        {&Ui_TForm2::NumberBox3, 1, Qt::Key_Down, 1},
+        {&Ui_SettingsDialog::intervalBox, 100, Qt::Key_Down, 100},
+        {&Ui_SettingsDialog::intervalBox, 99995, Qt::Key_PageUp, 100000},
+        {&Ui_SettingsDialog::periodBox, 100000, Qt::Key_Up, 100000},
+        {&Ui_SettingsDialog::periodBox, 99995, Qt::Key_PageUp, 100000},
+        {&Ui_SettingsDialog::periodBox, 5, Qt::Key_PageDown, 1},
+        {&Ui_SettingsDialog::similarityBox, 1, Qt::Key_Down, 1},
     };
     for (const KeyCase &c : cases) {
         TNumberBox *box = dialog.*c.box;
@@ -258,22 +261,22 @@ TEST_F(SettingsDialogTest, NumberBoxKeysStepAndStayInRange) {
 }
 
 TEST_F(SettingsDialogTest, NumberBoxBringsSetAndTypedValuesIntoRange) {
-    dialog.NumberBox1->setValue(50);
-    EXPECT_EQ(dialog.NumberBox1->value(), 100);
-    dialog.NumberBox1->setValue(250000);
-    EXPECT_EQ(dialog.NumberBox1->value(), 100000);
+    dialog.intervalBox->setValue(50);
+    EXPECT_EQ(dialog.intervalBox->value(), 100);
+    dialog.intervalBox->setValue(250000);
+    EXPECT_EQ(dialog.intervalBox->value(), 100000);
     // A number typed below the minimum becomes the minimum when the entry is finished.
-    dialog.NumberBox1->setValue(2000);
-    dialog.NumberBox1->selectAll();
-    QTest::keyClicks(dialog.NumberBox1, "50");
-    QTest::keyClick(dialog.NumberBox1, Qt::Key_Return);
-    EXPECT_EQ(dialog.NumberBox1->value(), 100);
+    dialog.intervalBox->setValue(2000);
+    dialog.intervalBox->selectAll();
+    QTest::keyClicks(dialog.intervalBox, "50");
+    QTest::keyClick(dialog.intervalBox, Qt::Key_Return);
+    EXPECT_EQ(dialog.intervalBox->value(), 100);
 }
 
 // A text typed or pasted over the whole content of a number box, the entry then finished with
 // Return or by leaving the box.
 struct EntryCase {
-    TNumberBox *Ui_TForm2::*box;
+    TNumberBox *Ui_SettingsDialog::*box;
     const char *entered;
     bool pasted;
     bool leaveBox;
@@ -282,24 +285,24 @@ struct EntryCase {
 
 TEST_F(SettingsDialogTest, NumberBoxKeepsEveryDigitEnteredAndBringsTheNumberIntoRange) {
     const EntryCase cases[] = {
-        {&Ui_TForm2::NumberBox1, "250000", false, false, 100000},
-        {&Ui_TForm2::NumberBox1, "100001", false, true, 100000},
-        {&Ui_TForm2::NumberBox1, "100000", false, false, 100000},
-        {&Ui_TForm2::NumberBox1, "99", false, false, 100},
-        {&Ui_TForm2::NumberBox1, "100", false, true, 100},
-        {&Ui_TForm2::NumberBox1, "999999", true, false, 100000},
-        {&Ui_TForm2::NumberBox1, "5", true, false, 100},
-        {&Ui_TForm2::NumberBox2, "123456", false, false, 100000},
-        {&Ui_TForm2::NumberBox2, "0", false, false, 1},
-        {&Ui_TForm2::NumberBox2, "1", false, true, 1},
-        {&Ui_TForm2::NumberBox2, "999999", true, true, 100000},
-        {&Ui_TForm2::NumberBox2, "123456789012345678901234567890", true, false, 100000},
-        {&Ui_TForm2::NumberBox3, "150", false, false, 100},
-        {&Ui_TForm2::NumberBox3, "101", false, true, 100},
-        {&Ui_TForm2::NumberBox3, "100", false, false, 100},
-        {&Ui_TForm2::NumberBox3, "0", false, false, 1},
-        {&Ui_TForm2::NumberBox3, "999999", true, false, 100},
-        {&Ui_TForm2::NumberBox3, "007", true, false, 7},
+        {&Ui_SettingsDialog::intervalBox, "250000", false, false, 100000},
+        {&Ui_SettingsDialog::intervalBox, "100001", false, true, 100000},
+        {&Ui_SettingsDialog::intervalBox, "100000", false, false, 100000},
+        {&Ui_SettingsDialog::intervalBox, "99", false, false, 100},
+        {&Ui_SettingsDialog::intervalBox, "100", false, true, 100},
+        {&Ui_SettingsDialog::intervalBox, "999999", true, false, 100000},
+        {&Ui_SettingsDialog::intervalBox, "5", true, false, 100},
+        {&Ui_SettingsDialog::periodBox, "123456", false, false, 100000},
+        {&Ui_SettingsDialog::periodBox, "0", false, false, 1},
+        {&Ui_SettingsDialog::periodBox, "1", false, true, 1},
+        {&Ui_SettingsDialog::periodBox, "999999", true, true, 100000},
+        {&Ui_SettingsDialog::periodBox, "123456789012345678901234567890", true, false, 100000},
+        {&Ui_SettingsDialog::similarityBox, "150", false, false, 100},
+        {&Ui_SettingsDialog::similarityBox, "101", false, true, 100},
+        {&Ui_SettingsDialog::similarityBox, "100", false, false, 100},
+        {&Ui_SettingsDialog::similarityBox, "0", false, false, 1},
+        {&Ui_SettingsDialog::similarityBox, "999999", true, false, 100},
+        {&Ui_SettingsDialog::similarityBox, "007", true, false, 7},
     };
     for (const EntryCase &c : cases) {
         TNumberBox *box = dialog.*c.box;
@@ -328,11 +331,11 @@ TEST_F(SettingsDialogTest, NumberBoxKeepsEveryDigitEnteredAndBringsTheNumberInto
 
 TEST_F(SettingsDialogTest, NumberBoxStepsFromANumberTypedAboveTheMaximumStayAtTheMaximum) {
     for (const Qt::Key key : {Qt::Key_Up, Qt::Key_PageUp}) {
-        dialog.NumberBox3->setValue(50);
-        dialog.NumberBox3->selectAll();
-        QTest::keyClicks(dialog.NumberBox3, "150");
-        QTest::keyClick(dialog.NumberBox3, key);
-        EXPECT_EQ(dialog.NumberBox3->value(), 100) << key;
+        dialog.similarityBox->setValue(50);
+        dialog.similarityBox->selectAll();
+        QTest::keyClicks(dialog.similarityBox, "150");
+        QTest::keyClick(dialog.similarityBox, key);
+        EXPECT_EQ(dialog.similarityBox->value(), 100) << key;
     }
 }
 
@@ -351,49 +354,48 @@ TEST_F(SettingsDialogTest, ShowingFillsTheControlsFromTheFrameAndBringsNumbersIn
     frame.ThresholdSimilarity = 500;
     ShowDialog();
 
-    EXPECT_TRUE(dialog.RadioButton3->isChecked());
-    EXPECT_FALSE(dialog.RadioButton1->isChecked());
-    EXPECT_TRUE(dialog.CheckBox1->isChecked());
-    EXPECT_FALSE(dialog.CheckBox2->isChecked());
-    EXPECT_EQ(dialog.Edit1->text(), "/one/");
-    EXPECT_EQ(dialog.Edit2->text(), "");
-    EXPECT_EQ(dialog.Edit3->text(), "relative/");
-    EXPECT_FALSE(dialog.CheckBox4->isChecked());
-    EXPECT_TRUE(dialog.CheckBox5->isChecked());
-    EXPECT_EQ(dialog.NumberBox1->value(), 100);
-    EXPECT_EQ(dialog.NumberBox2->value(), 1);
-    EXPECT_FALSE(dialog.CheckBox3->isChecked());
-    EXPECT_EQ(dialog.NumberBox3->value(), 100);
+    EXPECT_TRUE(dialog.jpegButton->isChecked());
+    EXPECT_FALSE(dialog.pngButton->isChecked());
+    EXPECT_TRUE(dialog.singleIncludeStripBox->isChecked());
+    EXPECT_FALSE(dialog.seriesIncludeStripBox->isChecked());
+    EXPECT_EQ(dialog.singleFolderEdit->text(), "/one/");
+    EXPECT_EQ(dialog.seriesFolderEdit->text(), "");
+    EXPECT_EQ(dialog.clipboardFolderEdit->text(), "relative/");
+    EXPECT_FALSE(dialog.singleSubfolderBox->isChecked());
+    EXPECT_TRUE(dialog.seriesSubfolderBox->isChecked());
+    EXPECT_EQ(dialog.intervalBox->value(), 100);
+    EXPECT_EQ(dialog.periodBox->value(), 1);
+    EXPECT_FALSE(dialog.skipSimilarBox->isChecked());
+    EXPECT_EQ(dialog.similarityBox->value(), 100);
 }
 
 TEST_F(SettingsDialogTest, ShowingAgainWhileVisibleKeepsEditsButAfterHidingRefills) {
     frame.SaveDir_SnglCapture = "/stored/";
     ShowDialog();
-    dialog.Edit1->setText("/typed/");
-    dialog.NumberBox2->setValue(7);
+    dialog.singleFolderEdit->setText("/typed/");
+    dialog.periodBox->setValue(7);
     ShowDialog();
-    EXPECT_EQ(dialog.Edit1->text(), "/typed/");
-    EXPECT_EQ(dialog.NumberBox2->value(), 7);
+    EXPECT_EQ(dialog.singleFolderEdit->text(), "/typed/");
+    EXPECT_EQ(dialog.periodBox->value(), 7);
 
-    dialog.BitBtn2->click();
+    dialog.cancelButton->click();
     ShowDialog();
-    EXPECT_EQ(dialog.Edit1->text(), "/stored/");
-    EXPECT_EQ(dialog.NumberBox2->value(), 60);
+    EXPECT_EQ(dialog.singleFolderEdit->text(), "/stored/");
+    EXPECT_EQ(dialog.periodBox->value(), 60);
 }
 
 TEST_F(SettingsDialogTest, UnknownFormatTurnsNoRadioButtonOnAndOkKeepsIt) {
     frame.SaveImgFormat = 7;
     ShowDialog();
-    for (const QRadioButton *radio :
-         {dialog.RadioButton1, dialog.RadioButton2, dialog.RadioButton3})
+    for (const QRadioButton *radio : {dialog.pngButton, dialog.bmpButton, dialog.jpegButton})
         EXPECT_FALSE(radio->isChecked());
-    dialog.BitBtn1->click();
+    dialog.okButton->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(frame.SaveImgFormat, 7);
 
     ShowDialog();
-    dialog.RadioButton2->click();
-    dialog.BitBtn1->click();
+    dialog.bmpButton->click();
+    dialog.okButton->click();
     EXPECT_EQ(frame.SaveImgFormat, 1);
 }
 
@@ -401,14 +403,14 @@ TEST_F(SettingsDialogTest, OkCopiesEveryValueAndClosesTheDialog) {
     frame.AutoSaveIntarval = 50;
     frame.ThresholdSimilarity = 0;
     ShowDialog();
-    dialog.RadioButton3->click();
-    dialog.CheckBox1->setChecked(true);
-    dialog.CheckBox2->setChecked(true);
-    dialog.CheckBox3->setChecked(false);
-    dialog.CheckBox4->setChecked(false);
-    dialog.CheckBox5->setChecked(false);
-    dialog.NumberBox2->setValue(15);
-    dialog.BitBtn1->click();
+    dialog.jpegButton->click();
+    dialog.singleIncludeStripBox->setChecked(true);
+    dialog.seriesIncludeStripBox->setChecked(true);
+    dialog.skipSimilarBox->setChecked(false);
+    dialog.singleSubfolderBox->setChecked(false);
+    dialog.seriesSubfolderBox->setChecked(false);
+    dialog.periodBox->setValue(15);
+    dialog.okButton->click();
 
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(frame.SaveImgFormat, 2);
@@ -421,24 +423,37 @@ TEST_F(SettingsDialogTest, OkCopiesEveryValueAndClosesTheDialog) {
     EXPECT_EQ(frame.AutoSaveIntarval, 100);
     EXPECT_EQ(frame.ThresholdSimilarity, 1);
     EXPECT_EQ(frame.AutoSavePeriod, 15);
-    EXPECT_EQ(frame.Timer1->Interval(), 100);
+    EXPECT_EQ(frame.SeriesTimer->Interval(), 100);
     // The default folders existed already and keep their text.
     const QString separator = QDir::separator();
     EXPECT_EQ(frame.SaveDir_SnglCapture, InTemp("SingleImg") + separator);
     EXPECT_EQ(frame.SaveDir_ClipboardCapture, InTemp("ClipBrdImg") + separator);
 }
 
-TEST_F(SettingsDialogTest, EnterPressesOkAndEscCancels) {
-    EXPECT_TRUE(dialog.BitBtn1->isDefault());
+// OK hands back a whole copy of the settings: what changed meanwhile outside the dialog (the
+// clipboard switch, flipped from the toolbar while the dialog stays open) is not turned back.
+TEST_F(SettingsDialogTest, OkKeepsTheClipboardSwitchFlippedWhileTheDialogWasOpen) {
     ShowDialog();
-    dialog.CheckBox1->setChecked(true);
-    QTest::keyClick(dialog.Edit2, Qt::Key_Escape);
+    frame.ClipboardCaptureClicked(nullptr);
+    ASSERT_TRUE(frame.ClipboardCaptureOn);
+    dialog.periodBox->setValue(15);
+    dialog.okButton->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(frame.AutoSavePeriod, 15);
+    EXPECT_TRUE(frame.ClipboardCaptureOn);
+}
+
+TEST_F(SettingsDialogTest, EnterPressesOkAndEscCancels) {
+    EXPECT_TRUE(dialog.okButton->isDefault());
+    ShowDialog();
+    dialog.singleIncludeStripBox->setChecked(true);
+    QTest::keyClick(dialog.seriesFolderEdit, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(frame.IncldCntrlArea_SnglCapture);
 
     ShowDialog();
-    dialog.CheckBox1->setChecked(true);
-    QTest::keyClick(dialog.Edit2, Qt::Key_Return);
+    dialog.singleIncludeStripBox->setChecked(true);
+    QTest::keyClick(dialog.seriesFolderEdit, Qt::Key_Return);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(frame.IncldCntrlArea_SnglCapture);
 }
@@ -446,20 +461,20 @@ TEST_F(SettingsDialogTest, EnterPressesOkAndEscCancels) {
 // Cancel, the caption's close box and Esc all hide the dialog and copy nothing.
 TEST_F(SettingsDialogTest, EveryWayOfCancellingCopiesNothing) {
     const std::pair<const char *, std::function<void()>> ways[] = {
-        {"cancel button", [&] { dialog.BitBtn2->click(); }},
+        {"cancel button", [&] { dialog.cancelButton->click(); }},
         {"close box", [&] { dialog.close(); }},
-        {"Esc", [&] { QTest::keyClick(dialog.NumberBox1, Qt::Key_Escape); }},
+        {"Esc", [&] { QTest::keyClick(dialog.intervalBox, Qt::Key_Escape); }},
     };
     for (const auto &[way, cancel] : ways) {
         SCOPED_TRACE(way);
         ShowDialog();
-        dialog.RadioButton2->click();
-        dialog.CheckBox1->setChecked(true);
-        dialog.CheckBox3->setChecked(false);
-        dialog.Edit1->setText(InTemp("elsewhere"));
-        dialog.NumberBox1->setValue(5000);
-        dialog.NumberBox2->setValue(3);
-        dialog.NumberBox3->setValue(50);
+        dialog.bmpButton->click();
+        dialog.singleIncludeStripBox->setChecked(true);
+        dialog.skipSimilarBox->setChecked(false);
+        dialog.singleFolderEdit->setText(InTemp("elsewhere"));
+        dialog.intervalBox->setValue(5000);
+        dialog.periodBox->setValue(3);
+        dialog.similarityBox->setValue(50);
         cancel();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(frame.SaveImgFormat, 0);
@@ -470,7 +485,7 @@ TEST_F(SettingsDialogTest, EveryWayOfCancellingCopiesNothing) {
         EXPECT_EQ(frame.AutoSaveIntarval, 1000);
         EXPECT_EQ(frame.AutoSavePeriod, 60);
         EXPECT_EQ(frame.ThresholdSimilarity, 100);
-        EXPECT_EQ(frame.Timer1->Interval(), 1000);
+        EXPECT_EQ(frame.SeriesTimer->Interval(), 1000);
     }
 }
 
@@ -499,14 +514,14 @@ void PrintTo(const FolderCase &folderCase, std::ostream *out) {
 }
 
 struct FolderEdit {
-    QLineEdit *Ui_TForm2::*edit;
-    QString TForm1::*setting;
+    QLineEdit *Ui_SettingsDialog::*edit;
+    QString FrameWindow::*setting;
 };
 
 const FolderEdit kFolderEdits[] = {
-    {&Ui_TForm2::Edit1, &TForm1::SaveDir_SnglCapture},
-    {&Ui_TForm2::Edit2, &TForm1::SaveDir_SeriesCapture},
-    {&Ui_TForm2::Edit3, &TForm1::SaveDir_ClipboardCapture},
+    {&Ui_SettingsDialog::singleFolderEdit, &FrameWindow::SaveDir_SnglCapture},
+    {&Ui_SettingsDialog::seriesFolderEdit, &FrameWindow::SaveDir_SeriesCapture},
+    {&Ui_SettingsDialog::clipboardFolderEdit, &FrameWindow::SaveDir_ClipboardCapture},
 };
 
 class FolderOkTest : public SettingsDialogTest,
@@ -538,14 +553,14 @@ TEST_P(FolderOkTest, OkStoresAUsableFolderWithASeparatorOrStaysOpenOnTheRefusedO
     const QString before = frame.*target.setting;
     QLineEdit *edit = dialog.*target.edit;
     edit->setText(Expand(folderCase.text));
-    dialog.CheckBox1->setChecked(true);
-    dialog.CheckBox2->setChecked(true);
-    dialog.CheckBox3->setChecked(false);
-    dialog.CheckBox4->setChecked(false);
-    dialog.CheckBox5->setChecked(false);
-    dialog.RadioButton2->click();
-    dialog.NumberBox1->setValue(3000);
-    dialog.BitBtn1->click();
+    dialog.singleIncludeStripBox->setChecked(true);
+    dialog.seriesIncludeStripBox->setChecked(true);
+    dialog.skipSimilarBox->setChecked(false);
+    dialog.singleSubfolderBox->setChecked(false);
+    dialog.seriesSubfolderBox->setChecked(false);
+    dialog.bmpButton->click();
+    dialog.intervalBox->setValue(3000);
+    dialog.okButton->click();
 
     // The check boxes are copied with everything else, or not at all.
     const bool applied = folderCase.stored != nullptr;
@@ -570,9 +585,9 @@ TEST_P(FolderOkTest, OkStoresAUsableFolderWithASeparatorOrStaysOpenOnTheRefusedO
         EXPECT_EQ(frame.*target.setting, before);
         EXPECT_EQ(frame.SaveImgFormat, 0);
         EXPECT_EQ(frame.AutoSaveIntarval, 1000);
-        EXPECT_EQ(frame.Timer1->Interval(), 1000);
+        EXPECT_EQ(frame.SeriesTimer->Interval(), 1000);
         // キャンセル after the refusal leaves the frame as it was before the dialog opened.
-        dialog.BitBtn2->click();
+        dialog.cancelButton->click();
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_FALSE(frame.IncldCntrlArea_SnglCapture);
         EXPECT_TRUE(frame.NotSaveSimilarImage);
@@ -594,28 +609,29 @@ INSTANTIATE_TEST_SUITE_P(AllEdits, FolderOkTest,
 
 TEST_F(SettingsDialogTest, FolderMadeForAnEarlierEditStaysWhenALaterOneIsRefused) {
     ShowDialog();
-    dialog.Edit1->setText(InTemp("first"));
-    dialog.Edit2->setText(InTemp("missing/parent"));
-    dialog.BitBtn1->click();
+    dialog.singleFolderEdit->setText(InTemp("first"));
+    dialog.seriesFolderEdit->setText(InTemp("missing/parent"));
+    dialog.okButton->click();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(QFileInfo(InTemp("first")).isDir());
     EXPECT_EQ(frame.SaveDir_SnglCapture, InTemp("SingleImg") + QDir::separator());
-    EXPECT_EQ(dialog.focusWidget(), dialog.Edit2);
+    EXPECT_EQ(dialog.focusWidget(), dialog.seriesFolderEdit);
 
     // Mended, the next OK goes through.
-    dialog.Edit2->setText(InTemp("second"));
-    dialog.BitBtn1->click();
+    dialog.seriesFolderEdit->setText(InTemp("second"));
+    dialog.okButton->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(frame.SaveDir_SnglCapture, InTemp("first") + QDir::separator());
     EXPECT_EQ(frame.SaveDir_SeriesCapture, InTemp("second") + QDir::separator());
 }
 
 TEST_F(SettingsDialogTest, FolderButtonsBrowseFromTheEditAndTakeTheChosenFolder) {
-    const std::pair<QPushButton * Ui_TForm2::*, QLineEdit * Ui_TForm2::*> pairs[] = {
-        {&Ui_TForm2::Button1, &Ui_TForm2::Edit1},
-        {&Ui_TForm2::Button2, &Ui_TForm2::Edit2},
-        {&Ui_TForm2::Button3, &Ui_TForm2::Edit3},
-    };
+    const std::pair<QPushButton * Ui_SettingsDialog::*, QLineEdit * Ui_SettingsDialog::*> pairs[] =
+        {
+            {&Ui_SettingsDialog::browseSingleButton, &Ui_SettingsDialog::singleFolderEdit},
+            {&Ui_SettingsDialog::browseSeriesButton, &Ui_SettingsDialog::seriesFolderEdit},
+            {&Ui_SettingsDialog::browseClipboardButton, &Ui_SettingsDialog::clipboardFolderEdit},
+        };
     ShowDialog();
     for (const auto &[button, edit] : pairs) {
         SCOPED_TRACE((dialog.*button)->objectName().toStdString());
@@ -644,10 +660,10 @@ TEST_F(SettingsDialogTest, VersionButtonOpensTheVersionDialogModally) {
     bool sawModal = false;
     QTimer::singleShot(0, &version, [&] {
         sawModal = version.isVisible() && QApplication::activeModalWidget() == &version;
-        version.BitBtn1->click();
+        version.closeButton->click();
     });
     QTimer::singleShot(10000, &version, &QDialog::reject); // never hang on a failure
-    dialog.Button4->click();
+    dialog.versionButton->click();
     EXPECT_TRUE(sawModal);
     EXPECT_FALSE(version.isVisible());
     EXPECT_TRUE(dialog.isVisible());
@@ -658,25 +674,25 @@ TEST_F(SettingsDialogTest, OkRestartsARunningTimerOnlyForANewInterval) {
     for (const int newInterval : {1000, 1100}) {
         SCOPED_TRACE(newInterval);
         frame.AutoSaveIntarval = 1000;
-        frame.Timer1->SetInterval(1000);
-        frame.Timer1->SetEnabled(true);
-        QSignalSpy ticks(frame.Timer1, &TTimer::Timer);
+        frame.SeriesTimer->SetInterval(1000);
+        frame.SeriesTimer->SetEnabled(true);
+        QSignalSpy ticks(frame.SeriesTimer, &TTimer::Timer);
         QElapsedTimer sinceStart;
         sinceStart.start();
         ShowDialog();
-        dialog.NumberBox1->setValue(newInterval);
+        dialog.intervalBox->setValue(newInterval);
         QTest::qWait(600);
-        dialog.BitBtn1->click();
+        dialog.okButton->click();
         QElapsedTimer sinceOk;
         sinceOk.start();
-        EXPECT_EQ(frame.Timer1->Interval(), newInterval);
+        EXPECT_EQ(frame.SeriesTimer->Interval(), newInterval);
         ASSERT_TRUE(ticks.count() > 0 || ticks.wait(5000));
         if (newInterval == 1000) {
             EXPECT_LT(sinceOk.elapsed(), 900) << "the count was restarted";
         } else {
             EXPECT_GE(sinceOk.elapsed(), 1000) << "the count went on";
         }
-        frame.Timer1->SetEnabled(false);
+        frame.SeriesTimer->SetEnabled(false);
     }
 }
 
@@ -685,16 +701,16 @@ TEST_F(SettingsDialogTest, OkRestartsARunningTimerOnlyForANewInterval) {
 TEST_F(SettingsDialogTest, FolderEditsDropLineBreaksOnPasteAndOnOk) {
     ShowDialog();
     QGuiApplication::clipboard()->setText(InTemp("pics") + "\r\n");
-    dialog.Edit1->clear();
-    dialog.Edit1->paste();
-    EXPECT_EQ(dialog.Edit1->text(), InTemp("pics"));
+    dialog.singleFolderEdit->clear();
+    dialog.singleFolderEdit->paste();
+    EXPECT_EQ(dialog.singleFolderEdit->text(), InTemp("pics"));
     QGuiApplication::clipboard()->setText("a\nThresholdSimilarity=5");
-    dialog.Edit2->clear();
-    dialog.Edit2->insert(cwd.Path() + "/");
-    dialog.Edit2->paste();
-    EXPECT_EQ(dialog.Edit2->text(), InTemp("aThresholdSimilarity=5"));
-    dialog.Edit3->setText(InTemp("clips") + "\n");
-    dialog.BitBtn1->click();
+    dialog.seriesFolderEdit->clear();
+    dialog.seriesFolderEdit->insert(cwd.Path() + "/");
+    dialog.seriesFolderEdit->paste();
+    EXPECT_EQ(dialog.seriesFolderEdit->text(), InTemp("aThresholdSimilarity=5"));
+    dialog.clipboardFolderEdit->setText(InTemp("clips") + "\n");
+    dialog.okButton->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(frame.SaveDir_SnglCapture, InTemp("pics") + QDir::separator());
     EXPECT_EQ(frame.SaveDir_SeriesCapture, InTemp("aThresholdSimilarity=5") + QDir::separator());
@@ -714,19 +730,19 @@ TEST_F(SettingsDialogTest, OkRefusesAFolderLongerThanTheSettingsFileKeeps) {
     ASSERT_EQ(AddTrailingBackslash(longest).size(), 2047);
 
     ShowDialog();
-    dialog.Edit2->setText(longest + "x");
-    dialog.BitBtn1->click();
+    dialog.seriesFolderEdit->setText(longest + "x");
+    dialog.okButton->click();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(fixture.fakes.messages.exceptions,
               QStringList{"保存先フォルダのパスが長すぎます（2047 文字まで）。"
                           "短いパスのフォルダを指定してください。"});
-    EXPECT_EQ(dialog.focusWidget(), dialog.Edit2);
-    EXPECT_EQ(dialog.Edit2->selectedText(), dialog.Edit2->text());
+    EXPECT_EQ(dialog.focusWidget(), dialog.seriesFolderEdit);
+    EXPECT_EQ(dialog.seriesFolderEdit->selectedText(), dialog.seriesFolderEdit->text());
     EXPECT_FALSE(QFileInfo::exists(longest + "x"));
     EXPECT_EQ(frame.SaveDir_SeriesCapture, InTemp("SeriesImg") + QDir::separator());
 
-    dialog.Edit2->setText(longest);
-    dialog.BitBtn1->click();
+    dialog.seriesFolderEdit->setText(longest);
+    dialog.okButton->click();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(frame.SaveDir_SeriesCapture, longest + "/");
     EXPECT_EQ(fixture.fakes.messages.exceptions.size(), 1);

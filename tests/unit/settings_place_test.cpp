@@ -1,5 +1,5 @@
 #include "settings/SettingsPlace.h"
-#include "support/FormFixture.h"
+#include "support/FrameFixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "support/FormFixture.h"
+#include "support/FrameFixture.h"
 
 #include "platform/controls/Timer.h"
 
@@ -11,7 +11,7 @@ class SingleCaptureTest : public ::testing::Test {
 protected:
     ScopedTempCurrentDir cwd;
     FrameFixture fixture{cwd.File("tessora.ini")};
-    TForm1 &frame = *fixture.frame;
+    FrameWindow &frame = *fixture.frame;
     FakeServices &fakes = fixture.fakes;
     const QString single = QDir::toNativeSeparators(cwd.File("single")) + QDir::separator();
 
@@ -29,46 +29,47 @@ protected:
 };
 
 TEST_F(SingleCaptureTest, PressWritesIntoTheDatedFolderAndAcknowledgesOnBothToolbars) {
-    frame.Timer2->SetEnabled(false);
-    frame.ToolButton1Click(frame.ToolButton1);
-    EXPECT_EQ(frame.SingleCaptureDir, single + "20250713" + QDir::separator());
-    EXPECT_EQ(FilesIn(frame.SingleCaptureDir), QStringList{"20250713_142305_045.png"});
-    EXPECT_EQ(frame.ToolButton1->ImageIndex(), 1);
-    EXPECT_EQ(Form4->ToolButton1->ImageIndex(), 1);
-    EXPECT_TRUE(frame.Timer2->Enabled());
+    frame.AcknowledgeTimer->SetEnabled(false);
+    frame.SingleCaptureClicked(frame.singleCaptureButton);
+    EXPECT_EQ(frame.Session().SingleCaptureDir, single + "20250713" + QDir::separator());
+    EXPECT_EQ(FilesIn(frame.Session().SingleCaptureDir), QStringList{"20250713_142305_045.png"});
+    EXPECT_EQ(frame.singleCaptureButton->ImageIndex(), 1);
+    EXPECT_EQ(frame.Compact().singleCaptureButton->ImageIndex(), 1);
+    EXPECT_TRUE(frame.AcknowledgeTimer->Enabled());
     // The flash ends at the timer's tick, on both toolbars.
-    QSignalSpy tick(frame.Timer2, &TTimer::Timer);
+    QSignalSpy tick(frame.AcknowledgeTimer, &TTimer::Timer);
     ASSERT_TRUE(tick.wait(5000));
-    EXPECT_EQ(frame.ToolButton1->ImageIndex(), 0);
-    EXPECT_EQ(Form4->ToolButton1->ImageIndex(), 0);
-    EXPECT_FALSE(frame.Timer2->Enabled());
+    EXPECT_EQ(frame.singleCaptureButton->ImageIndex(), 0);
+    EXPECT_EQ(frame.Compact().singleCaptureButton->ImageIndex(), 0);
+    EXPECT_FALSE(frame.AcknowledgeTimer->Enabled());
 }
 
 TEST_F(SingleCaptureTest, PressesAcrossMidnightUseTwoFoldersAndTheButtonOpensTheNewer) {
     fakes.clock.now = QDateTime(QDate(2025, 7, 13), QTime(23, 59, 59, 950));
-    frame.ToolButton1Click(nullptr);
+    frame.SingleCaptureClicked(nullptr);
     fakes.clock.Advance(100);
-    Form4->ToolButton1->click(); // the compact window's button calls the same handler
+    frame.Compact()
+        .singleCaptureButton->click(); // the compact window's button calls the same handler
     const QString newer = single + "20250714" + QDir::separator();
     EXPECT_EQ(FilesIn(single + "20250713"), QStringList{"20250713_235959_950.png"});
     EXPECT_EQ(FilesIn(newer), QStringList{"20250714_000000_050.png"});
-    EXPECT_EQ(frame.SingleCaptureDir, newer);
-    frame.ToolButton3Click(nullptr);
+    EXPECT_EQ(frame.Session().SingleCaptureDir, newer);
+    frame.OpenSingleFolderClicked(nullptr);
     EXPECT_EQ(fakes.shell.opened, QStringList{newer});
 }
 
 TEST_F(SingleCaptureTest, WithTheOptionOffCapturesGoToTheFolderButTheButtonOpensTheLastDatedOne) {
-    frame.ToolButton1Click(nullptr);
-    const QString dated = frame.SingleCaptureDir;
+    frame.SingleCaptureClicked(nullptr);
+    const QString dated = frame.Session().SingleCaptureDir;
     frame.SaveSingleCaptureToSubDir = false;
     fakes.clock.Advance(1000);
-    frame.ToolButton1Click(nullptr);
+    frame.SingleCaptureClicked(nullptr);
     EXPECT_EQ(FilesIn(single), QStringList{"20250713_142306_045.png"});
-    EXPECT_EQ(frame.SingleCaptureDir, dated);
-    frame.ToolButton3Click(nullptr);
+    EXPECT_EQ(frame.Session().SingleCaptureDir, dated);
+    frame.OpenSingleFolderClicked(nullptr);
     // Once the dated folder is gone, the button falls back to the setting's folder.
     QDir(dated).removeRecursively();
-    frame.ToolButton3Click(nullptr);
+    frame.OpenSingleFolderClicked(nullptr);
     EXPECT_EQ(fakes.shell.opened, (QStringList{dated, single}));
 }
 
@@ -91,12 +92,12 @@ TEST_F(SingleCaptureTest, EmptyFolderSettingIsUnusableWithOrWithoutTheDatedSubfo
     for (bool dated : {true, false}) {
         SCOPED_TRACE(dated);
         frame.SaveSingleCaptureToSubDir = dated;
-        frame.ToolButton1Click(nullptr);
-        EXPECT_EQ(frame.SingleCaptureDir, QString());
+        frame.SingleCaptureClicked(nullptr);
+        EXPECT_EQ(frame.Session().SingleCaptureDir, QString());
         ASSERT_FALSE(fakes.messages.messages.isEmpty());
         EXPECT_EQ(fakes.messages.messages.last(),
                   QString("保存失敗。保存可能なフォルダを指定してください。"));
-        EXPECT_EQ(frame.ToolButton1->ImageIndex(), 0);
+        EXPECT_EQ(frame.singleCaptureButton->ImageIndex(), 0);
     }
     EXPECT_TRUE(grabbed);
     EXPECT_EQ(fakes.messages.messages.size(), 2);
@@ -106,33 +107,33 @@ TEST_F(SingleCaptureTest, EmptyFolderSettingIsUnusableWithOrWithoutTheDatedSubfo
 }
 
 TEST_F(SingleCaptureTest, DeletedParentFolderShowsTheMessageAndNoAcknowledgement) {
-    frame.Timer2->SetEnabled(false);
+    frame.AcknowledgeTimer->SetEnabled(false);
     QDir(single).removeRecursively();
-    frame.ToolButton1Click(nullptr);
+    frame.SingleCaptureClicked(nullptr);
     EXPECT_EQ(fakes.messages.messages,
               QStringList{"保存失敗。保存可能なフォルダを指定してください。"});
-    EXPECT_EQ(frame.ToolButton1->ImageIndex(), 0);
-    EXPECT_FALSE(frame.Timer2->Enabled());
+    EXPECT_EQ(frame.singleCaptureButton->ImageIndex(), 0);
+    EXPECT_FALSE(frame.AcknowledgeTimer->Enabled());
     EXPECT_FALSE(QFileInfo::exists(single));
     // The open-folder button then has no folder to open.
-    frame.ToolButton3Click(nullptr);
+    frame.OpenSingleFolderClicked(nullptr);
     EXPECT_EQ(fakes.messages.messages.last(), QString("保存先フォルダを指定してください。"));
     EXPECT_TRUE(fakes.shell.opened.isEmpty());
 }
 
 TEST_F(SingleCaptureTest, FormatOutsideTheThreeStillAcknowledges) {
     frame.SaveImgFormat = 3;
-    frame.ToolButton1Click(nullptr);
-    EXPECT_TRUE(FilesIn(frame.SingleCaptureDir).isEmpty());
-    EXPECT_EQ(frame.ToolButton1->ImageIndex(), 1);
+    frame.SingleCaptureClicked(nullptr);
+    EXPECT_TRUE(FilesIn(frame.Session().SingleCaptureDir).isEmpty());
+    EXPECT_EQ(frame.singleCaptureButton->ImageIndex(), 1);
 }
 
 TEST_F(SingleCaptureTest, SingleCaptureBecomesTheReferenceButANewRunStillKeepsItsFirstTick) {
-    frame.ToolButton1Click(nullptr);
-    EXPECT_EQ(frame.PrevImage.size(), QSize(frame.ClientWidth(), frame.ClientHeight() - 38));
-    frame.ToolButton5Click(nullptr);
+    frame.SingleCaptureClicked(nullptr);
+    EXPECT_EQ(frame.Run().PrevImage.size(), QSize(frame.ClientWidth(), frame.ClientHeight() - 38));
+    frame.SeriesCaptureClicked(nullptr);
     fakes.clock.Advance(1000);
-    frame.Timer1Timer(nullptr);
+    frame.SeriesTick(nullptr);
     // Same screen as the single capture: the run's first picture is kept all the same.
     EXPECT_EQ(fakes.screen.grabs.size(), 2u);
     EXPECT_EQ(QDir(frame.SeriesCaptureDir).entryList(QDir::Files).size(), 1);

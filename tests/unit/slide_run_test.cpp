@@ -3,7 +3,7 @@
 #include "support/SeriesRunFixture.h"
 
 #include "core/UserTexts.h"
-#include "forms/IgnoreRegionEditor.h"
+#include "frame/IgnoreRegionEditor.h"
 #include "settings/SlideSettings.h"
 #include "support/FolderHelpers.h"
 
@@ -67,12 +67,12 @@ TEST_F(SlideRunTest, AChangeInsideAnIgnoredRegionKeepsNoNewPicture) {
     for (const Case &c : cases) {
         for (const QString &name : Pictures())
             QFile::remove(series + name);
-        frame.PrevImage = QImage();
+        frame.Run().PrevImage = QImage();
         frame.SetIgnoreRegions(c.ignored);
-        frame.ToolButton5Click(nullptr);
+        frame.SeriesCaptureClicked(nullptr);
         for (int i = 0; i < 5; ++i)
             Tick(500);
-        frame.ToolButton5Click(nullptr);
+        frame.SeriesCaptureClicked(nullptr);
         EXPECT_EQ(Pictures().size(), c.pictures) << c.name;
     }
 }
@@ -82,7 +82,7 @@ TEST_F(SlideRunTest, ASlideBuiltInStepsIsKeptOnceFinishedAndARunEndingMidChangeK
     frame.Slides.SettleTicks = 3;
     frame.Slides.WriteRunRecord = true;
     const QRgb step1 = 0x101010, step2 = 0x202020, step3 = 0x303030;
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     TicksShowing({step1, step2, step3, step3, step3});
     EXPECT_TRUE(Pictures().isEmpty()) << "kept before it settled";
     TicksShowing({step3});
@@ -94,10 +94,10 @@ TEST_F(SlideRunTest, ASlideBuiltInStepsIsKeptOnceFinishedAndARunEndingMidChangeK
     TicksShowing({0x404040, 0x505050});
     EXPECT_EQ(Pictures().size(), 1);
     fakes.clock.Advance(1);
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     ASSERT_EQ(Pictures().size(), 2);
     EXPECT_EQ(SavedColour(Pictures()[1]), 0x505050u);
-    EXPECT_EQ(frame.PrevImage.pixel(0, 0) & 0xffffff, 0x505050u);
+    EXPECT_EQ(frame.Run().PrevImage.pixel(0, 0) & 0xffffff, 0x505050u);
     // The record lists both, each with its similarity to the picture kept before it.
     const QList<QByteArray> lines = Contents(series + "tessora-run.csv").trimmed().split('\n');
     ASSERT_EQ(lines.size(), 3);
@@ -113,9 +113,9 @@ TEST_F(SlideRunTest, ASlideBuiltInStepsIsKeptOnceFinishedAndARunEndingMidChangeK
                                       .arg(area.height())
                                       .toUtf8()));
     // A new run waits afresh: nothing is left over from the last.
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     TicksShowing({0x606060});
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     EXPECT_EQ(Pictures().size(), 3);
 }
 
@@ -123,9 +123,9 @@ TEST_F(SlideRunTest, AScreenThatNeverSettlesStillKeepsPicturesAndTheHintSaysWhy)
     frame.Slides.WaitUntilSettled = true;
     frame.Slides.SettleTicks = 3;
     const auto neverSettles = [this] {
-        return frame.ToolButton5->Hint().contains(UserTexts::SeriesNeverSettles());
+        return frame.seriesCaptureButton->Hint().contains(UserTexts::SeriesNeverSettles());
     };
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     // Noise: every tick unlike the last, for two bounded waits and a little more.
     std::vector<QRgb> noise;
     for (int i = 1; i <= 22; ++i)
@@ -134,13 +134,13 @@ TEST_F(SlideRunTest, AScreenThatNeverSettlesStillKeepsPicturesAndTheHintSaysWhy)
     ASSERT_EQ(Pictures().size(), 2);
     EXPECT_EQ(SavedColour(Pictures()[0]), qRgb(100, 0, 0) & 0xffffffu);
     EXPECT_EQ(SavedColour(Pictures()[1]), qRgb(200, 0, 0) & 0xffffffu);
-    EXPECT_TRUE(neverSettles()) << frame.ToolButton5->Hint().toStdString();
+    EXPECT_TRUE(neverSettles()) << frame.seriesCaptureButton->Hint().toStdString();
     // Once the screen settles the slide is kept as usual and the hint is as before.
     TicksShowing({0x00ff00, 0x00ff00, 0x00ff00, 0x00ff00, 0x00ff00});
     ASSERT_EQ(Pictures().size(), 3);
     EXPECT_EQ(SavedColour(Pictures()[2]), 0x00ff00u);
-    EXPECT_FALSE(neverSettles()) << frame.ToolButton5->Hint().toStdString();
-    frame.ToolButton5Click(nullptr);
+    EXPECT_FALSE(neverSettles()) << frame.seriesCaptureButton->Hint().toStdString();
+    frame.SeriesCaptureClicked(nullptr);
 }
 
 TEST_F(SlideRunTest, CodecNoiseKeepsNoNewPictureInSlideRunsOnlyAndARealChangeStillDoes) {
@@ -166,7 +166,7 @@ TEST_F(SlideRunTest, CodecNoiseKeepsNoNewPictureInSlideRunsOnlyAndARealChangeSti
     for (const Case &c : cases) {
         for (const QString &name : Pictures())
             QFile::remove(series + name);
-        frame.PrevImage = QImage();
+        frame.Run().PrevImage = QImage();
         frame.Slides.WaitUntilSettled = c.settle;
         frame.Slides.SettleTicks = 1;
         frame.Slides.GridPointTolerance = c.tolerance;
@@ -190,10 +190,10 @@ TEST_F(SlideRunTest, CodecNoiseKeepsNoNewPictureInSlideRunsOnlyAndARealChangeSti
                                          std::clamp(qBlue(p) + level, 0, 255)));
                 }
         };
-        frame.ToolButton5Click(nullptr);
+        frame.SeriesCaptureClicked(nullptr);
         for (int i = 0; i < 8; ++i)
             Tick(500);
-        frame.ToolButton5Click(nullptr);
+        frame.SeriesCaptureClicked(nullptr);
         EXPECT_EQ(Pictures().size(), c.pictures) << c.name;
     }
 }
@@ -201,10 +201,10 @@ TEST_F(SlideRunTest, CodecNoiseKeepsNoNewPictureInSlideRunsOnlyAndARealChangeSti
 TEST_F(SlideRunTest, WithoutTheSimilarityTestEveryTickIsKeptAndNothingWaits) {
     frame.NotSaveSimilarImage = false;
     frame.Slides.WaitUntilSettled = true;
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     TicksShowing({0x101010, 0x101010, 0x101010});
     EXPECT_EQ(Pictures().size(), 3);
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     EXPECT_EQ(Pictures().size(), 3);
     EXPECT_FALSE(QFile::exists(series + "tessora-run.csv"));
 }
@@ -215,7 +215,7 @@ TEST_F(SlideRunTest, ASingleCaptureNeitherHidesARunsFirstTickNorASlideOfARunning
     const auto singleCaptureOf = [this](QRgb colour) {
         fakes.screen.onGrab = {};
         fakes.screen.screen.fill(colour);
-        frame.ToolButton1Click(nullptr);
+        frame.SingleCaptureClicked(nullptr);
     };
     for (const bool settle : {false, true}) {
         for (const QString &name : Pictures())
@@ -224,7 +224,7 @@ TEST_F(SlideRunTest, ASingleCaptureNeitherHidesARunsFirstTickNorASlideOfARunning
         frame.Slides.SettleTicks = 2;
         // A single capture, later a run over the very same screen.
         singleCaptureOf(0x101010);
-        frame.ToolButton5Click(nullptr);
+        frame.SeriesCaptureClicked(nullptr);
         TicksShowing({0x101010, 0x101010, 0x101010});
         EXPECT_EQ(Pictures().size(), 1) << "settle " << settle << ": the run's first tick";
         // The next slide, taken by a single capture before the run's first tick sees it.
@@ -235,7 +235,7 @@ TEST_F(SlideRunTest, ASingleCaptureNeitherHidesARunsFirstTickNorASlideOfARunning
         TicksShowing({0x303030});
         singleCaptureOf(0x303030);
         TicksShowing({0x303030, 0x303030});
-        frame.ToolButton5Click(nullptr);
+        frame.SeriesCaptureClicked(nullptr);
         ASSERT_EQ(Pictures().size(), 3) << "settle " << settle << ": the waiting picture";
         EXPECT_EQ(SavedColour(Pictures()[2]), 0x303030u);
     }
@@ -243,8 +243,8 @@ TEST_F(SlideRunTest, ASingleCaptureNeitherHidesARunsFirstTickNorASlideOfARunning
 
 // Presses the right button on the strip, optionally moves, releases, optionally presses and
 // drags once more at once; returns the items of the menu if one opened (it is closed at once).
-QStringList RightClickOnStrip(TForm1 &frame, QPoint moveBy, QPoint thenDragBy = {}) {
-    QWidget *strip = frame.Panel3;
+QStringList RightClickOnStrip(FrameWindow &frame, QPoint moveBy, QPoint thenDragBy = {}) {
+    QWidget *strip = frame.strip;
     const QPoint at(5, 5);
     const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButton button,
                           Qt::MouseButtons buttons) {
@@ -296,7 +296,7 @@ TEST_F(SlideRunTest, EditingTakesTheInsideAndNothingIsCapturedUntilItEnds) {
     ASSERT_TRUE(frame.IgnoreRegionsEditing());
     EXPECT_TRUE(frame.mask().contains(frame.ClientRect().center()));
     const auto grabs = fakes.screen.grabs.size();
-    frame.ToolButton5Click(nullptr);
+    frame.SeriesCaptureClicked(nullptr);
     Tick(500);
     EXPECT_EQ(fakes.screen.grabs.size(), grabs);
     EXPECT_TRUE(Pictures().isEmpty());

@@ -2,7 +2,7 @@
 // ellipsis form, and commands added from outside set apart as a group of their own.
 #include "control/TrayIcon.h"
 #include "core/UserTexts.h"
-#include "support/FormFixture.h"
+#include "support/FrameFixture.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -21,15 +21,16 @@ TEST(TrayMenuTest, CommandsTakeTheToolbarsWordsAndAddedCommandsFormAGroup) {
     ScopedTempCurrentDir cwd;
     FrameFixture fixture(cwd.File("tessora.ini"));
     QAction hotkeys(QStringLiteral("hotkeys"));
-    TrayIcon tray(*fixture.frame, &hotkeys);
+    TrayIcon tray(*fixture.frame, &hotkeys, nullptr);
     QAction slides(QStringLiteral("slides")), pdf(QStringLiteral("pdf"));
     tray.AddActions({&slides, &pdf});
 
     const QStringList texts = Texts(tray.Menu().actions());
     SCOPED_TRACE(texts.join(QLatin1Char('|')).toStdString());
     // The captures and their folders, in the toolbar's order and groups, then the added group.
-    const char *buttons[] = {"ToolButton1", "ToolButton3", nullptr,       "ToolButton5",
-                             "ToolButton6", nullptr,       "ToolButton8", "ToolButton9"};
+    const char *buttons[] = {"singleCaptureButton",    "openSingleFolderButton",   nullptr,
+                             "seriesCaptureButton",    "openSeriesFolderButton",   nullptr,
+                             "clipboardCaptureButton", "openClipboardFolderButton"};
     ASSERT_GE(texts.size(), 12);
     for (int i = 0; i < int(std::size(buttons)); ++i) {
         if (!buttons[i]) {
@@ -51,7 +52,7 @@ TEST(TrayMenuTest, ActionsWorkTheFrame) {
     ScopedTempCurrentDir cwd;
     FrameFixture fixture(cwd.File("tessora.ini"));
     QAction hotkeys(QStringLiteral("hotkeys"));
-    TrayIcon tray(*fixture.frame, &hotkeys);
+    TrayIcon tray(*fixture.frame, &hotkeys, nullptr);
     const auto trigger = [&tray](const QString &text) {
         for (QAction *action : tray.Menu().actions()) {
             if (action->text() == text) {

@@ -1,8 +1,8 @@
-#include "support/FormFixture.h"
+#include "support/FrameFixture.h"
 #include "support/QtPrinters.h"
 
 #include "core/AppVersion.h"
-#include "forms/Unit3.h"
+#include "dialogs/VersionDialog.h"
 
 #include <QScreen>
 #include <QTimer>
@@ -12,14 +12,11 @@ namespace {
 
 class VersionDialogTest : public ::testing::Test {
 protected:
-    VersionDialogTest() { Form3 = &dialog; }
-    ~VersionDialogTest() override { Form3 = nullptr; }
-
     // Runs the dialog modally; inspect runs while it is open, then its button closes it.
     void RunModal(const std::function<void()> &inspect) {
         QTimer::singleShot(0, &dialog, [&] {
             inspect();
-            dialog.BitBtn1->click();
+            dialog.closeButton->click();
         });
         QTimer::singleShot(10000, &dialog, &QDialog::reject); // never hang on a failure
         dialog.exec();
@@ -27,8 +24,8 @@ protected:
 
     ScopedTempCurrentDir cwd;
     FrameFixture fixture{cwd.File("tessora.ini")};
-    TForm1 &frame = *fixture.frame;
-    TForm3 dialog{&frame};
+    FrameWindow &frame = *fixture.frame;
+    VersionDialog dialog{&frame};
 };
 
 struct ControlRow {
@@ -40,11 +37,11 @@ struct ControlRow {
 };
 
 const ControlRow kControls[] = {
-    {"Image1", {24, 16, 64, 64}, "", 11, false},
-    {"Label1", {104, 16, 146, 16}, nullptr, 13, true}, // the version: checked on its own below
-    {"Label3", {104, 38, 186, 16}, nullptr, 13, false},
-    {"Label2", {104, 56, 187, 16}, nullptr, 13, false},
-    {"BitBtn1", {154, 82, 80, 25}, "閉じる", 11, false},
+    {"icon", {24, 16, 64, 64}, "", 11, false},
+    {"titleLabel", {104, 16, 146, 16}, nullptr, 13, true}, // the version: checked on its own below
+    {"contactLabel", {104, 38, 186, 16}, nullptr, 13, false},
+    {"copyrightLabel", {104, 56, 187, 16}, nullptr, 13, false},
+    {"closeButton", {154, 82, 80, 25}, "閉じる", 11, false},
 };
 
 TEST_F(VersionDialogTest, IsAFixedAlwaysOnTopDialogWithItsControls) {
@@ -63,9 +60,9 @@ TEST_F(VersionDialogTest, IsAFixedAlwaysOnTopDialogWithItsControls) {
         EXPECT_EQ(control->font().pixelSize(), row.pixelSize);
         EXPECT_EQ(control->font().bold(), row.bold);
         // The button is the only control that takes the focus.
-        EXPECT_EQ(control->focusPolicy() != Qt::NoFocus, control == dialog.BitBtn1);
-        const QString text = control == dialog.BitBtn1
-                                 ? dialog.BitBtn1->text()
+        EXPECT_EQ(control->focusPolicy() != Qt::NoFocus, control == dialog.closeButton);
+        const QString text = control == dialog.closeButton
+                                 ? dialog.closeButton->text()
                                  : dialog.findChild<QLabel *>(row.name)->text();
         if (row.text) {
             EXPECT_EQ(text, QString::fromUtf8(row.text));
@@ -78,13 +75,13 @@ TEST_F(VersionDialogTest, IsAFixedAlwaysOnTopDialogWithItsControls) {
     }
     // The maker's two lines are ours to choose, but they must be there.
     // The version comes from the build, the one place it is kept.
-    EXPECT_EQ(dialog.Label1->text(), "Tessora ver." + kAppVersion);
-    EXPECT_TRUE(dialog.Label3->text().contains('@'));
-    EXPECT_TRUE(dialog.Label2->text().contains("©"));
-    const QPixmap icon = dialog.Image1->pixmap();
+    EXPECT_EQ(dialog.titleLabel->text(), "Tessora ver." + kAppVersion);
+    EXPECT_TRUE(dialog.contactLabel->text().contains('@'));
+    EXPECT_TRUE(dialog.copyrightLabel->text().contains("©"));
+    const QPixmap icon = dialog.icon->pixmap();
     EXPECT_EQ(icon.size(), QSize(64, 64));
     EXPECT_FALSE(icon.toImage().allGray());
-    EXPECT_FALSE(dialog.BitBtn1->icon().isNull());
+    EXPECT_FALSE(dialog.closeButton->icon().isNull());
 }
 
 TEST_F(VersionDialogTest, ShowsModallyUntilItsButtonIsPressed) {

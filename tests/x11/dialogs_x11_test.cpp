@@ -1,9 +1,9 @@
 // The dialogs under a real window manager, which frames, iconifies and restores them.
-#include "support/FormFixture.h"
+#include "support/FrameFixture.h"
 #include "support/QtPrinters.h"
 
-#include "forms/Unit2.h"
-#include "forms/Unit3.h"
+#include "dialogs/SettingsDialog.h"
+#include "dialogs/VersionDialog.h"
 
 #include <QTest>
 #include <QTimer>
@@ -15,19 +15,14 @@ namespace {
 class DialogsX11Test : public ::testing::Test {
 protected:
     DialogsX11Test() {
-        Form2 = &dialog;
-        Form3 = &version;
+        frame.ShowsSettingsIn(dialog);
         frame.setGeometry(300, 200, 900, 500);
         frame.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
     }
-    ~DialogsX11Test() override {
-        Form3 = nullptr;
-        Form2 = nullptr;
-    }
 
     void ShowDialog() {
-        frame.ToolButton10Click(frame.ToolButton10);
+        frame.SettingsClicked(frame.settingsButton);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     }
     static bool Framed(const QWidget &window) {
@@ -36,25 +31,30 @@ protected:
 
     ScopedTempCurrentDir cwd;
     FrameFixture fixture{cwd.File("tessora.ini")};
-    TForm1 &frame = *fixture.frame;
-    TForm2 dialog{&frame, fixture.fakes.folderBrowser};
-    TForm3 version{&frame};
+    FrameWindow &frame = *fixture.frame;
+    VersionDialog version{&frame};
+    SettingsDialog dialog{&frame,
+                          fixture.fakes.folderBrowser,
+                          fixture.fakes.messages,
+                          version,
+                          frame,
+                          [this](const FrameSettings &edited) { frame.ApplySettings(edited); }};
 };
 
 // The window manager hides the tool window with the frame and shows it again on restore; that
 // showing is no new opening, so what the user typed stays.
 TEST_F(DialogsX11Test, EditsSurviveTheFrameBeingMinimisedAndRestored) {
     ShowDialog();
-    dialog.Edit1->setText("/typed/by/the/user");
-    dialog.NumberBox2->setValue(42);
+    dialog.singleFolderEdit->setText("/typed/by/the/user");
+    dialog.periodBox->setValue(42);
 
     frame.showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.windowHandle()->isExposed(); }, 10000));
     frame.showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.windowHandle()->isExposed(); }, 10000));
 
-    EXPECT_EQ(dialog.Edit1->text(), "/typed/by/the/user");
-    EXPECT_EQ(dialog.NumberBox2->value(), 42);
+    EXPECT_EQ(dialog.singleFolderEdit->text(), "/typed/by/the/user");
+    EXPECT_EQ(dialog.periodBox->value(), 42);
 }
 
 // With its real window frame, the version dialog's first showing is centred over the frame.
@@ -75,10 +75,10 @@ TEST_F(DialogsX11Test, VersionDialogIsCentredOverTheFrameCountingItsWindowFrame)
                 return Framed(version) && shown.height() > 115 && centred(shown);
             },
             10000);
-        version.BitBtn1->click();
+        version.closeButton->click();
     });
     QTimer::singleShot(20000, &version, &QDialog::reject); // never hang on a failure
-    dialog.Button4->click();
+    dialog.versionButton->click();
 
     ASSERT_FALSE(shown.isNull());
     EXPECT_GT(shown.height(), 115) << "framed by the window manager";

@@ -1,7 +1,7 @@
 // The frame's input shape on a real X server: the same outline as its shape, so that where a
 // compositor picks the window under the pointer (XWayland passes on the input shape only) clicks
 // in the inside reach the windows beneath as they do on X11.
-#include "support/FormFixture.h"
+#include "support/FrameFixture.h"
 #include "support/QtPrinters.h"
 
 #include <QGuiApplication>
@@ -47,13 +47,13 @@ protected:
         const QRegion input = ShapeOf(frame, XCB_SHAPE_SK_INPUT);
         EXPECT_EQ(input, shape);
         EXPECT_FALSE(input.contains(frame.ClientRect().center()));
-        EXPECT_TRUE(input.contains(frame.Panel3->geometry().center()));
+        EXPECT_TRUE(input.contains(frame.strip->geometry().center()));
         EXPECT_TRUE(input.contains(QPoint(0, 0)));
     }
 
     ScopedTempCurrentDir cwd;
     FrameFixture fixture{cwd.File("tessora.ini")};
-    TForm1 &frame = *fixture.frame;
+    FrameWindow &frame = *fixture.frame;
 };
 
 TEST_F(FrameInputShapeTest, InputHasTheShapesOutlineFromTheFirstShowingAndAfterAResize) {

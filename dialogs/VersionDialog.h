@@ -1,15 +1,15 @@
 #pragma once
 
-#include "ui_Unit3.h"
+#include "ui_VersionDialog.h"
 
 #include <QDialog>
 
 // The version dialog: the program's name, version, icon and maker, and a button that closes it.
 // Shown modally by the settings dialog, always on top, centred over the frame the first time.
-class TForm3 : public QDialog, public Ui_TForm3 {
+class VersionDialog : public QDialog, public Ui_VersionDialog {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget *owner);
+    explicit VersionDialog(QWidget *owner);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -18,5 +18,3 @@ protected:
 private:
     bool placed_ = false;
 };
-
-extern TForm3 *Form3;

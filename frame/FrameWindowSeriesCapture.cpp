@@ -1,11 +1,11 @@
 // Continuous capture: a picture at every tick for the run time, skipping near-duplicates, with
 // the remaining minutes counted down in the button's hint.
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 
 #include "capture/TimeStamp.h"
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
-#include "forms/Unit4.h"
+#include "frame/CompactToolbar.h"
 #include "platform/Clock.h"
 #include "platform/MessageService.h"
 #include "platform/ScreenGrabber.h"
@@ -23,7 +23,7 @@ int SubtractWrapping(int a, qint64 b) {
 }
 } // namespace
 
-void TForm1::ToolButton5Click(QObject *) {
+void FrameWindow::SeriesCaptureClicked(QObject *) {
     SeriesCaptureRunning = !SeriesCaptureRunning;
     if (!SeriesCaptureRunning) {
         StopSeriesCapture();
@@ -31,7 +31,7 @@ void TForm1::ToolButton5Click(QObject *) {
         AnnounceSeriesEnd();
         return;
     }
-    StartSlideRun();
+    run_.Start();
     const QDateTime now = services_.clock.Now();
     if (SaveSeriesCaptureToSubDir)
         SeriesCaptureDir = DatedFolder(SaveDir_SeriesCapture, RunFolderName(now));
@@ -42,37 +42,42 @@ void TForm1::ToolButton5Click(QObject *) {
     // run's length instead.
     services_.screen.RunStarted(std::chrono::milliseconds(AutoSaveIntarval),
                                 services_.settingsFile);
-    Timer1->SetInterval(AutoSaveIntarval);
-    Timer1->SetEnabled(true);
+    SeriesTimer->SetInterval(AutoSaveIntarval);
+    SeriesTimer->SetEnabled(true);
     KeepDialogsClearOfMainForm(true);
 }
 
-void TForm1::StopSeriesCapture() {
-    Timer1->SetEnabled(false);
+void FrameWindow::KeepWaitingPicture() {
+    if (run_.KeepWaiting() == CaptureOutcome::NoFolder)
+        session_.ShowSaveFailedMessage();
+}
+
+void FrameWindow::StopSeriesCapture() {
+    SeriesTimer->SetEnabled(false);
     KeepDialogsClearOfMainForm(false);
     services_.screen.RunEnded();
     SetSeriesButtonsImage(2);
     SetSeriesButtonsHint(UserTexts::SeriesIdleHint());
 }
 
-void TForm1::AnnounceSeriesEnd() {
+void FrameWindow::AnnounceSeriesEnd() {
     emit SeriesCaptureEnded(FirstExistingFolder({SeriesCaptureDir, SaveDir_SeriesCapture}));
 }
 
-void TForm1::SetSeriesButtonsImage(int index) {
-    ToolButton5->setImageIndex(index);
-    if (Form4)
-        Form4->ToolButton3->setImageIndex(index);
+void FrameWindow::SetSeriesButtonsImage(int index) {
+    seriesCaptureButton->setImageIndex(index);
+    if (compact_)
+        compact_->seriesCaptureButton->setImageIndex(index);
     emit CaptureStateChanged();
 }
 
-void TForm1::SetSeriesButtonsHint(const QString &hint) {
-    ToolButton5->setHint(hint);
-    if (Form4)
-        Form4->ToolButton3->setHint(ToolButton5->Hint());
+void FrameWindow::SetSeriesButtonsHint(const QString &hint) {
+    seriesCaptureButton->setHint(hint);
+    if (compact_)
+        compact_->seriesCaptureButton->setHint(seriesCaptureButton->Hint());
 }
 
-void TForm1::Timer1Timer(QObject *) {
+void FrameWindow::SeriesTick(QObject *) {
     const QString target = SaveSeriesCaptureToSubDir ? SeriesCaptureDir : SaveDir_SeriesCapture;
     // Whole minutes since the start, days included, truncated; the wall clock may be set meanwhile.
     const qint64 elapsedMinutes = (services_.clock.Steady() - SeriesStartSteady).count() / 60000;
@@ -92,7 +97,7 @@ void TForm1::Timer1Timer(QObject *) {
         hint += QLatin1Char('\n') + UserTexts::SeriesSlowerThanInterval(behind->count());
     // Likewise where a slide is kept without waiting because part of the screen never stops
     // changing, so that the user knows to ignore that part.
-    if (settle_.NeverSettles())
+    if (run_.NeverSettles())
         hint += QLatin1Char('\n') + UserTexts::SeriesNeverSettles();
     SetSeriesButtonsHint(hint);
     // The program's own windows (a dialog, a box, a menu) are never pictured: while one stands
@@ -104,23 +109,25 @@ void TForm1::Timer1Timer(QObject *) {
     // settings and exit buttons out of reach for good.
     // A tick that falls due while a capture still awaits the screen is skipped, as a tick
     // during a box is.
-    CaptureThen(true, IncldCntrlArea_SeriesCapture, target, [this](const CaptureResult &result) {
-        if (result.error) {
-            EndSeriesCaptureAfterFailure();
-            const std::exception_ptr error = result.error;
-            Handle([error] { std::rethrow_exception(error); });
-        } else if (result.outcome == CaptureOutcome::NoFolder) {
-            EndSeriesCaptureAfterFailure();
-            ShowSaveFailedMessage();
-        }
-    });
+    session_.CaptureThen(true, IncldCntrlArea_SeriesCapture, target,
+                         [this](const CaptureSession::Result &result) {
+                             if (result.error) {
+                                 EndSeriesCaptureAfterFailure();
+                                 const std::exception_ptr error = result.error;
+                                 Handle([error] { std::rethrow_exception(error); });
+                             } else if (result.outcome == CaptureOutcome::NoFolder) {
+                                 EndSeriesCaptureAfterFailure();
+                                 session_.ShowSaveFailedMessage();
+                             }
+                         });
 }
 
-bool TForm1::OwnWindowOverCaptureArea(bool includePanel) const {
+bool FrameWindow::OwnWindowOverCaptureArea(bool includePanel) const {
     const QRect inside = includePanel ? ClientRect() : CaptureAreaAboveStrip();
     const QRect area(mapToGlobal(inside.topLeft()), inside.size());
     for (const QWidget *window : QApplication::topLevelWidgets()) {
-        if (window == this || window == Form4 || !window->isVisible() || window->isMinimized())
+        if (window == this || window == compact_.get() || !window->isVisible() ||
+            window->isMinimized())
             continue;
         // A window the window manager never places is either a popup or tooltip (pictured where
         // it stands) or embedded in another program (a tray icon), whose place is not its own.
@@ -134,15 +141,13 @@ bool TForm1::OwnWindowOverCaptureArea(bool includePanel) const {
     return false;
 }
 
-void TForm1::EndSeriesCaptureAfterFailure() {
+void FrameWindow::EndSeriesCaptureAfterFailure() {
     SeriesCaptureRunning = false;
     StopSeriesCapture();
     // The folder or the disk has failed: what still waits is not written there again.
-    waiting_ = {};
-    settle_.Reset();
-    runRecord_.End();
+    run_.Abandon();
 }
 
-void TForm1::ToolButton6Click(QObject *) {
+void FrameWindow::OpenSeriesFolderClicked(QObject *) {
     OpenFirstExistingFolder({SeriesCaptureDir, SaveDir_SeriesCapture});
 }

@@ -1,4 +1,4 @@
-#include "forms/StripContextMenu.h"
+#include "frame/StripContextMenu.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "forms/IgnoreRegionEditor.h"
+#include "frame/IgnoreRegionEditor.h"
 
 #include "core/UserTexts.h"
 #include "settings/SlideSettings.h"

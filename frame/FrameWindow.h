@@ -1,27 +1,29 @@
 #pragma once
 
-#include "capture/RunRecord.h"
-#include "capture/SettleRule.h"
-#include "forms/Command.h"
-#include "forms/StripContextMenu.h"
-#include "platform/ClipboardReader.h"
+#include "frame/StripContextMenu.h"
 #include "platform/Services.h"
-#include "platform/qt/SingleBoxMessages.h"
+#include "session/CaptureSession.h"
+#include "session/ClipboardSaver.h"
+#include "session/Command.h"
+#include "session/ContinuousRun.h"
 #include "settings/FrameSettings.h"
 #include "settings/SlideSettings.h"
-#include "ui_Unit1.h"
+#include "ui_FrameWindow.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class CompactToolbar;
 class IgnoreRegionEditor;
 class QMouseEvent;
 class QPainter;
@@ -33,11 +35,14 @@ class TTimer;
 // clicks through; the strip along its bottom carries the toolbar. It also holds the settings and
 // the state of the three ways of saving; the settings are the members it inherits from
 // FrameSettings.
-class TForm1 : public QWidget, public Ui_TForm1, public FrameSettings {
+class FrameWindow : public QWidget,
+                    public Ui_FrameWindow,
+                    public FrameSettings,
+                    public CaptureFrame {
     Q_OBJECT
 public:
-    explicit TForm1(Services &services, QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit FrameWindow(Services &services, QWidget *parent = nullptr);
+    ~FrameWindow() override;
 
     // Width of the toolbar, and the client width below which the compact toolbar is used.
     static constexpr int ToolBarWidth = 650;
@@ -60,36 +65,29 @@ public:
     // The run's length is measured on this, so that setting the clock neither ends nor lengthens
     // it.
     std::chrono::milliseconds SeriesStartSteady{};
-    QString SingleCaptureDir;
     QString SeriesCaptureDir;
-    QImage PrevImage;
 
-    TTimer *Timer1 = nullptr;
-    TTimer *Timer2 = nullptr;
+    TTimer *SeriesTimer = nullptr;
+    TTimer *AcknowledgeTimer = nullptr;
 
     // Event handlers. The button handlers ignore their sender: the compact window calls them too.
-    void FormCreate();
-    void FormResize();
-    void FormDestroy();
-    void Panel3MouseDown(QMouseEvent *event);
-    void ToolBar1MouseDown(QMouseEvent *event);
-    void ToolButton1Click(QObject *Sender);
-    void ToolButton3Click(QObject *Sender);
-    void ToolButton5Click(QObject *Sender);
-    void ToolButton6Click(QObject *Sender);
-    void Timer1Timer(QObject *Sender);
-    void ToolButton8Click(QObject *Sender);
-    void ToolButton9Click(QObject *Sender);
-    void ToolButton10Click(QObject *Sender);
-    void ToolButton11Click(QObject *Sender);
-    void ToolButton12Click(QObject *Sender);
-    void ToolButton13Click(QObject *Sender);
-    void Timer2Timer(QObject *Sender);
-
-    // Copies the screen under the client area (with or without the strip) and writes it into
-    // folder, named after the capture time. False when dropped as a near-duplicate or when the
-    // folder cannot be made; a write error is raised.
-    bool CaptureAndSave(bool checkSimilar, bool includePanel, const QString &folder);
+    void StartCaptureAreaAtClient();
+    void ChooseToolbarForWidth();
+    void SaveSettingsAtExit();
+    void StripMouseDown(QMouseEvent *event);
+    void ToolbarMouseDown(QMouseEvent *event);
+    void SingleCaptureClicked(QObject *Sender);
+    void OpenSingleFolderClicked(QObject *Sender);
+    void SeriesCaptureClicked(QObject *Sender);
+    void OpenSeriesFolderClicked(QObject *Sender);
+    void SeriesTick(QObject *Sender);
+    void ClipboardCaptureClicked(QObject *Sender);
+    void OpenClipboardFolderClicked(QObject *Sender);
+    void SettingsClicked(QObject *Sender);
+    void MinimizeClicked(QObject *Sender);
+    void MaximizeClicked(QObject *Sender);
+    void ExitClicked(QObject *Sender);
+    void EndCaptureAcknowledgement(QObject *Sender);
 
     // The client area (inside the sizing frame and the inner band), in window coordinates.
     QRect ClientRect() const;
@@ -99,7 +97,7 @@ public:
     // a run's tick would capture (with or without the strip).
     bool OwnWindowOverCaptureArea(bool includePanel) const;
     // The frame is too narrow for its toolbar: the compact window carries the commands.
-    bool UsesCompactToolbar() const { return Panel3->width() < ToolBarWidth; }
+    bool UsesCompactToolbar() const { return strip->width() < ToolBarWidth; }
 
     // Runs a handler so that an error it raises is shown in the standard error box.
     void Handle(const std::function<void()> &handler);
@@ -115,17 +113,25 @@ public:
     // shown by the reply's afterReply. Perform refuses every command but Show while a message box
     // is open, as the toolbar cannot be reached then either.
     CommandReply Perform(Command command);
-    // A single capture: the saved file's absolute path, or why nothing was saved.
-    CommandReply RemoteCapture();
     CommandReply RemoteSeriesStart();
     void SetSeriesCaptureRunning(bool running);
     void SetClipboardCaptureOn(bool on);
+    // Single captures and the grabs of a run's ticks.
+    CaptureSession &Session() { return session_; }
+    // The pictures of the continuous runs and what they are compared with.
+    ContinuousRun &Run() { return run_; }
+    // The window that stands in for the strip while the frame is too narrow for its toolbar.
+    CompactToolbar &Compact() { return *compact_; }
     // Shows the frame and brings it to the front, restoring it when minimised.
     void ShowFrame();
 
     // Writes every setting to the settings file at once, all or none; raises the write error.
-    // At exit FormDestroy calls it; a session's logout and a lost X server call it too.
+    // At exit SaveSettingsAtExit calls it; a session's logout and a lost X server call it too.
     void SaveSettings();
+    // The dialog the settings button opens; it outlives the frame's use of it.
+    void ShowsSettingsIn(QWidget &dialog) { settingsDialog_ = &dialog; }
+    // Takes the settings dialog's edited copy whole.
+    void ApplySettings(const FrameSettings &edited);
     // The folder the current or last continuous run saved into: its own subfolder when runs
     // get one, else the continuous-capture folder.
     QString LastSeriesCaptureFolder() const;
@@ -172,42 +178,18 @@ protected:
 
 private:
     bool event(QEvent *event) override;
-    // The same capture, leaving the message about an unusable folder to the caller.
-    enum class CaptureOutcome { Saved, NotSaved, NoFolder };
-    CaptureOutcome CaptureInto(bool checkSimilar, bool includePanel, const QString &folder,
-                               QString *savedPath = nullptr);
-    // A capture's end: what became of it, the file written, or the error it raised.
-    struct CaptureResult {
-        CaptureOutcome outcome = CaptureOutcome::NotSaved;
-        QString path;
-        std::exception_ptr error;
-    };
-    // The capture CaptureInto makes, for the user interface: where the screen must be awaited
-    // (a Wayland session's portal) the interface goes on meanwhile and done is called once it
-    // is saved, else at once. False, and nothing done, while another capture awaits the screen.
-    bool CaptureThen(bool checkSimilar, bool includePanel, const QString &folder,
-                     std::function<void(const CaptureResult &)> done);
-    // The single capture button's work through CaptureThen; false while a capture waits.
-    bool SingleCaptureThen(std::function<void(const CaptureResult &)> done);
-    struct CaptureStart;
-    // The checks and the strip's removal before a grab; nullopt when nothing is to be grabbed.
-    std::optional<CaptureStart> BeginCapture(bool includePanel);
-    CaptureOutcome FinishCapture(const CaptureStart &start, bool checkSimilar, bool includePanel,
-                                 const QString &folder, QString *savedPath);
+    // The frame's part in a capture.
+    std::optional<PreparedGrab> PrepareGrab(bool includeStrip) override;
+    QImage Grab(const PreparedGrab &grab, bool includeStrip) override;
+    void ShowStripAfterGrab() override;
+    void RestoreStrip() override;
     // Says on the single capture buttons (image, hint) and by the pointer that a capture waits.
-    void ShowCaptureWaiting(bool waiting);
-    CommandReply RemoteCaptureReply(const CaptureResult &result);
+    void ShowCaptureWaiting(bool waiting) override;
     // The acknowledgement after a single capture was saved into folder.
     void AcknowledgeSingleCapture(const QString &folder);
-    // Where a single capture made now goes (the day's folder, where captures get one).
-    QString SingleCaptureTarget();
-    void ShowSaveFailedMessage();
     void ConnectHandlers();
-    // Each change of the clipboard reaches SaveClipboardImage, until StopForShutdown.
-    void WatchClipboard();
-    // Reads the clipboard's picture while the switch is on; it is written when it arrives.
-    void SaveClipboardImage();
-    void SaveClipboardPicture(const ClipboardRead &read, const QString &timeStamp);
+    // The clipboard switch's look on both toolbars.
+    void ShowClipboardSwitch(bool on);
     void LoadSettings();
     void AlignStrip();
     void UpdateMask();
@@ -217,16 +199,9 @@ private:
     static QString FirstExistingFolder(const QStringList &folders);
     void AnnounceSeriesEnd();
     void StopSeriesCapture();
-    // A continuous run's picture through the near-duplicate test, the ignored regions and the
-    // settle rule; a kept picture becomes PrevImage and is written.
-    CaptureOutcome KeepSeriesPicture(const QImage &picture, const QRect &area,
-                                     const QString &folder);
-    CaptureOutcome WriteKeptPicture(const QImage &picture, const QDateTime &captured,
-                                    int similarity, const QRect &area, const QString &folder);
     // At the end of a run: the picture that was still waiting to settle is kept.
     void KeepWaitingPicture();
-    void StartSlideRun();
-    SimilarityMask IgnoreMaskFor(QSize pictureSize) const;
+    SimilarityMask IgnoreMaskFor(QSize pictureSize) const override;
     // The ignored regions as marks along the sizing frame (never part of a capture).
     void PaintIgnoreRegionMarks(QPainter &painter) const;
     QRect CaptureAreaAboveStrip() const;
@@ -247,6 +222,7 @@ private:
     void MaximiseWithoutWindowManager(bool maximise);
 
     Services services_;
+    QPointer<QWidget> settingsDialog_;
     // Dragging with a button other than the left one is done by hand (the window manager's move
     // loop only ends reliably for the left button).
     // True while a tick runs, including any message box it opened: ticks that fall due then are
@@ -254,12 +230,12 @@ private:
     bool seriesTickRunning_ = false;
     // The PDF export's dialogs are up.
     bool pdfExportOpen_ = false;
-    // A capture awaits the screen; whether that is shown, and the hint it replaced.
-    bool captureWaiting_ = false;
+    // Whether a capture awaiting the screen is shown, and the hint it replaced.
     bool captureWaitingShown_ = false;
     QString hintBeforeWaiting_;
-    // Boxes opened for clipboard notifications: one at a time.
-    SingleBoxMessages clipboardMessages_;
+    ClipboardSaver clipboardSaver_{services_, *this};
+    // Stands in for the strip while the frame is narrow; made once the frame is, gone before it.
+    std::unique_ptr<CompactToolbar> compact_;
     bool askedForNoShadow_ = false;
     bool manualDrag_ = false;
     QPoint dragOffset_;
@@ -273,16 +249,8 @@ private:
     QPoint stripMenuPosition_;
     std::vector<StripMenuEntry> extraMenuEntries_;
     IgnoreRegionEditor *ignoreEditor_ = nullptr;
-    // The changed picture that waits to settle, with what its record needs.
-    struct WaitingPicture {
-        QImage picture;
-        QDateTime captured;
-        QRect area;
-        int similarity = 0;
-        QString folder;
-    } waiting_;
-    SettleRule settle_{0};
-    RunRecord runRecord_;
+    ContinuousRun run_{services_.clock, *this, Slides};
+    CaptureSession session_{services_, *this, *this, run_, [this] { return SeriesCaptureRunning; }};
     QSize sizeAtLastMove_;
     // Placed in the work area at the first showing, once the window is on the screen.
     bool firstShowing_ = true;
@@ -294,5 +262,3 @@ private:
     // The geometry to go back to after a maximise done without a window manager.
     QRect normalGeometry_;
 };
-
-extern TForm1 *Form1;

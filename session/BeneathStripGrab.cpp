@@ -1,4 +1,4 @@
-#include "forms/BeneathStripGrab.h"
+#include "session/BeneathStripGrab.h"
 
 #include "capture/StripTrace.h"
 #include "capture/UncoveredRepaint.h"

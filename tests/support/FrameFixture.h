@@ -1,8 +1,8 @@
 #pragma once
 
 #include "fakes/FakeServices.h"
-#include "forms/Unit1.h"
-#include "forms/Unit4.h"
+#include "frame/CompactToolbar.h"
+#include "frame/FrameWindow.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -23,27 +23,18 @@ private:
     QString previous_;
 };
 
-// A real frame and compact window built on fake services, with the globals pointing at them.
+// A real frame (and the compact window it makes) built on fake services.
 class FrameFixture {
 public:
     explicit FrameFixture(const QString &settingsFile, const QString &captureRoot = {})
         : services_(fakes.Get(settingsFile, captureRoot)) {
-        frame = std::make_unique<TForm1>(services_);
-        Form1 = frame.get();
-        compact = std::make_unique<TForm4>(frame.get());
-        Form4 = compact.get();
+        frame = std::make_unique<FrameWindow>(services_);
     }
     ~FrameFixture() { Destroy(); }
     // Destroys the windows as the program does at exit: the compact window, then the frame.
-    void Destroy() {
-        compact.reset();
-        Form4 = nullptr;
-        frame.reset();
-        Form1 = nullptr;
-    }
+    void Destroy() { frame.reset(); }
     FakeServices fakes;
-    std::unique_ptr<TForm1> frame;
-    std::unique_ptr<TForm4> compact;
+    std::unique_ptr<FrameWindow> frame;
 
 private:
     Services services_;

@@ -1,15 +1,18 @@
 #pragma once
 
-#include "ui_Unit4.h"
+#include "ui_CompactToolbar.h"
 
 #include <QWidget>
 
+class FrameWindow;
+
 // The compact toolbar: a small tool window that stands in for the frame's strip while the frame
 // is too narrow for its toolbar. Each button calls the frame's handler for the same command.
-class TForm4 : public QWidget, public Ui_TForm4 {
+class CompactToolbar : public QWidget, public Ui_CompactToolbar {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget *owner);
+    // Owned by frame, which it stands in for.
+    explicit CompactToolbar(FrameWindow &frame);
     // Shows the window, also when it has been iconified.
     void ShowAgain();
 
@@ -20,7 +23,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    FrameWindow &frame_;
     bool placed_ = false;
 };
-
-extern TForm4 *Form4;

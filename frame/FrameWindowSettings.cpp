@@ -1,12 +1,13 @@
 // The frame's settings: read while the frame is built, written when it is destroyed.
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 
+#include "platform/controls/Timer.h"
 #include "settings/IniFile.h"
 #include "settings/PathHelpers.h"
 
 #include <QDir>
 
-void TForm1::LoadSettings() {
+void FrameWindow::LoadSettings() {
     const QString workingFolder = QDir::toNativeSeparators(WorkingFolder());
     const QString defaultsRoot =
         services_.captureRoot.isEmpty() ? workingFolder : services_.captureRoot;
@@ -30,7 +31,7 @@ void TForm1::LoadSettings() {
         *folder = EnsureFolder(folder->isEmpty() ? *folder : AddTrailingBackslash(*folder));
 }
 
-void TForm1::SaveSettings() {
+void FrameWindow::SaveSettings() {
     TIniFile ini(services_.settingsFile);
     WriteSettings(*this, ini);
     WriteSlideSettings(Slides, ini);
@@ -38,6 +39,12 @@ void TForm1::SaveSettings() {
     ini.UpdateFile();
 }
 
-void TForm1::FormDestroy() {
+void FrameWindow::ApplySettings(const FrameSettings &edited) {
+    static_cast<FrameSettings &>(*this) = edited;
+    // The timer takes the new interval at once; an unchanged interval leaves its count alone.
+    SeriesTimer->SetInterval(AutoSaveIntarval);
+}
+
+void FrameWindow::SaveSettingsAtExit() {
     SaveSettings();
 }

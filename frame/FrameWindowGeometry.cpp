@@ -1,8 +1,8 @@
 // The frame's window behaviour: see-through client area, sizing frame, dragging by the strip,
 // the layout of the strip and snapping to the work area's edges.
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 
-#include "forms/IgnoreRegionEditor.h"
+#include "frame/IgnoreRegionEditor.h"
 #include "platform/InputShape.h"
 #include "platform/WindowManager.h"
 #include "platform/controls/Application.h"
@@ -26,27 +26,27 @@ const QColor kFrameOuter(112, 112, 112);
 const QColor kFrameInner(200, 200, 200);
 } // namespace
 
-QRect TForm1::ClientRect() const {
+QRect FrameWindow::ClientRect() const {
     const int inset = SizingFrameWidth + InnerBorderWidth;
     return rect().adjusted(inset, inset, -inset, -inset);
 }
 
-void TForm1::AlignStrip() {
+void FrameWindow::AlignStrip() {
     // The strip is aligned to the bottom of the client area and spans its width.
     const QRect client = ClientRect();
-    const int height = Panel3->height();
-    Panel3->setGeometry(client.left(), client.bottom() + 1 - height, client.width(), height);
+    const int height = strip->height();
+    strip->setGeometry(client.left(), client.bottom() + 1 - height, client.width(), height);
     UpdateMask();
 }
 
-void TForm1::UpdateMask() {
+void FrameWindow::UpdateMask() {
     // Only the sizing frame and the strip belong to the window; everything inside the frame is
     // left to the windows below, for pixels and clicks alike, with or without a compositor.
     const QRect inside =
         rect().adjusted(SizingFrameWidth, SizingFrameWidth, -SizingFrameWidth, -SizingFrameWidth);
     QRegion region = QRegion(rect()) - QRegion(inside);
-    if (Panel3->isVisibleTo(this))
-        region += QRegion(Panel3->geometry());
+    if (strip->isVisibleTo(this))
+        region += QRegion(strip->geometry());
     // While the ignored regions are edited the inside takes the mouse.
     if (IgnoreRegionsEditing())
         region += QRegion(ignoreEditor_->geometry());
@@ -54,7 +54,7 @@ void TForm1::UpdateMask() {
     MakeInputFollowShape(*this);
 }
 
-void TForm1::showEvent(QShowEvent *event) {
+void FrameWindow::showEvent(QShowEvent *event) {
     // Placed at the first showing unless someone has placed the frame already.
     const bool place = firstShowing_ && !event->spontaneous() && !testAttribute(Qt::WA_Moved);
     if (!event->spontaneous())
@@ -75,7 +75,7 @@ void TForm1::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
 }
 
-void TForm1::FitInWorkArea() {
+void FrameWindow::FitInWorkArea() {
     // At a large display scale the designed size can be larger than the screen, which would put
     // the strip with the toolbar out of reach.
     const QScreen *monitor = screen();
@@ -85,7 +85,7 @@ void TForm1::FitInWorkArea() {
     resize(std::min(width(), work.width()), std::min(height(), work.height()));
 }
 
-void TForm1::CentreInWorkArea() {
+void FrameWindow::CentreInWorkArea() {
     const QScreen *monitor = screen();
     if (!monitor)
         return;
@@ -94,15 +94,15 @@ void TForm1::CentreInWorkArea() {
          std::max(work.top(), work.top() + (work.height() - height()) / 2));
 }
 
-void TForm1::resizeEvent(QResizeEvent *event) {
+void FrameWindow::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
     // The picture the editing shows no longer lies beneath.
     EndIgnoreRegionEditing();
     AlignStrip();
-    Handle([this] { FormResize(); });
+    Handle([this] { ChooseToolbarForWidth(); });
 }
 
-void TForm1::moveEvent(QMoveEvent *event) {
+void FrameWindow::moveEvent(QMoveEvent *event) {
     QWidget::moveEvent(event);
     EndIgnoreRegionEditing();
     // Resizing from the left or top edge moves the window too; only plain moves snap.
@@ -112,7 +112,7 @@ void TForm1::moveEvent(QMoveEvent *event) {
         SnapToWorkArea();
 }
 
-void TForm1::SnapToWorkArea() {
+void FrameWindow::SnapToWorkArea() {
     QScreen *monitor = screen();
     if (!monitor)
         return;
@@ -133,7 +133,7 @@ void TForm1::SnapToWorkArea() {
         move(target);
 }
 
-void TForm1::paintEvent(QPaintEvent *) {
+void FrameWindow::paintEvent(QPaintEvent *) {
     // Only the sizing frame is drawn; the inside stays fully transparent (the window has an
     // alpha channel). The mask keeps the inside off the screen, but a compositor that has not
     // caught up with a new mask (xcompmgr never does) then still shows what lies beneath.
@@ -147,7 +147,7 @@ void TForm1::paintEvent(QPaintEvent *) {
     PaintIgnoreRegionMarks(painter);
 }
 
-Qt::Edges TForm1::SizingEdgesAt(const QPoint &position) const {
+Qt::Edges FrameWindow::SizingEdgesAt(const QPoint &position) const {
     Qt::Edges edges;
     // Corners are easier to hit when they reach a little along the edges.
     const int reach = SizingFrameWidth + 12;
@@ -186,14 +186,14 @@ Qt::CursorShape CursorFor(Qt::Edges edges) {
 }
 } // namespace
 
-void TForm1::mouseMoveEvent(QMouseEvent *event) {
+void FrameWindow::mouseMoveEvent(QMouseEvent *event) {
     if (ContinueOwnResize(event->globalPosition().toPoint()))
         return;
     setCursor(CursorFor(SizingEdgesAt(event->position().toPoint())));
     QWidget::mouseMoveEvent(event);
 }
 
-void TForm1::mousePressEvent(QMouseEvent *event) {
+void FrameWindow::mousePressEvent(QMouseEvent *event) {
     const Qt::Edges edges = SizingEdgesAt(event->position().toPoint());
     if (edges && event->button() == Qt::LeftButton && windowHandle() &&
         !(windowState() & Qt::WindowMaximized)) {
@@ -210,7 +210,7 @@ void TForm1::mousePressEvent(QMouseEvent *event) {
     QWidget::mousePressEvent(event);
 }
 
-void TForm1::mouseReleaseEvent(QMouseEvent *event) {
+void FrameWindow::mouseReleaseEvent(QMouseEvent *event) {
     if (ownResizeEdges_ && event->buttons() == Qt::NoButton) {
         ContinueOwnResize(event->globalPosition().toPoint());
         ownResizeEdges_ = {};
@@ -219,7 +219,7 @@ void TForm1::mouseReleaseEvent(QMouseEvent *event) {
     QWidget::mouseReleaseEvent(event);
 }
 
-bool TForm1::ContinueOwnResize(const QPoint &globalPosition) {
+bool FrameWindow::ContinueOwnResize(const QPoint &globalPosition) {
     if (!ownResizeEdges_)
         return false;
     // Never smaller than the frame's own borders around a strip of the compact height.
@@ -239,15 +239,15 @@ bool TForm1::ContinueOwnResize(const QPoint &globalPosition) {
     return true;
 }
 
-void TForm1::Panel3MouseDown(QMouseEvent *event) {
+void FrameWindow::StripMouseDown(QMouseEvent *event) {
     StartDrag(event);
 }
 
-void TForm1::ToolBar1MouseDown(QMouseEvent *event) {
+void FrameWindow::ToolbarMouseDown(QMouseEvent *event) {
     StartDrag(event);
 }
 
-void TForm1::StartDrag(QMouseEvent *event) {
+void FrameWindow::StartDrag(QMouseEvent *event) {
     stripMenuTimer_->stop();
     rightPressOnStrip_ = event->button() == Qt::RightButton;
     rightPressMoved_ = false;
@@ -260,7 +260,7 @@ void TForm1::StartDrag(QMouseEvent *event) {
     dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
 }
 
-bool TForm1::ContinueManualDrag(QEvent *event) {
+bool FrameWindow::ContinueManualDrag(QEvent *event) {
     // Other events (a context-menu request among them) come this way too during a drag.
     if (!manualDrag_ ||
         (event->type() != QEvent::MouseMove && event->type() != QEvent::MouseButtonRelease))
@@ -285,7 +285,7 @@ bool TForm1::ContinueManualDrag(QEvent *event) {
     return false;
 }
 
-bool TForm1::eventFilter(QObject *watched, QEvent *event) {
+bool FrameWindow::eventFilter(QObject *watched, QEvent *event) {
     if (watched == windowHandle() && event->type() == QEvent::Expose && centreWhenExposed_ &&
         windowHandle()->isExposed()) {
         // Mapped and placed by the window manager: now the frame moves like any later move.
@@ -293,7 +293,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
         windowHandle()->removeEventFilter(this);
         CentreInWorkArea();
     }
-    if (watched == Panel3 || watched == ToolBar1) {
+    if (watched == strip || watched == toolbar) {
         // The press that completes a double click reaches widgets only as a double-click event,
         // so both kinds start a drag: a quick second press drags like any other.
         if (event->type() == QEvent::MouseButtonPress ||
@@ -301,26 +301,26 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             // A button passes on the presses it does not take (right, middle): they are the
             // button's, never a drag of the window.
-            if (watched == ToolBar1 &&
-                qobject_cast<QAbstractButton *>(ToolBar1->childAt(mouse->position().toPoint())))
+            if (watched == toolbar &&
+                qobject_cast<QAbstractButton *>(toolbar->childAt(mouse->position().toPoint())))
                 return true;
             Handle([&] {
-                if (watched == Panel3)
-                    Panel3MouseDown(mouse);
+                if (watched == strip)
+                    StripMouseDown(mouse);
                 else
-                    ToolBar1MouseDown(mouse);
+                    ToolbarMouseDown(mouse);
             });
             return true;
         }
         if (ContinueManualDrag(event))
             return true;
-        if (watched == Panel3 && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        if (watched == strip && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
             UpdateMask();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::closeEvent(QCloseEvent *event) {
+void FrameWindow::closeEvent(QCloseEvent *event) {
     // Closing the main window by the window system ends the program like the exit button.
     event->ignore();
     if (Application)

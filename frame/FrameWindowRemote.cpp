@@ -1,5 +1,5 @@
 // The frame's commands for callers other than its toolbar: each answers how it went.
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
@@ -12,29 +12,14 @@
 #include <QTemporaryFile>
 #include <exception>
 
-namespace {
-// The text the standard error box shows for an error (as RunHandler words it).
-QString ErrorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const EPlatformError &platformError) {
-        return platformError.Message();
-    } catch (const std::exception &otherError) {
-        return QString::fromLocal8Bit(otherError.what());
-    } catch (...) {
-        return QString();
-    }
-}
-} // namespace
-
-CommandReply TForm1::Perform(Command command) {
+CommandReply FrameWindow::Perform(Command command) {
     // A box is modal for the toolbar; a command must not open a second one or end the program
     // under it. Bringing the frame forward does neither.
     if (command != Command::Show && QApplication::activeModalWidget())
         return CommandReply::Failed(UserTexts::CommandWhileMessageOpen());
     switch (command) {
     case Command::Capture:
-        return RemoteCapture();
+        return session_.RemoteCapture();
     case Command::SeriesStart:
     case Command::SeriesStop:
     case Command::SeriesToggle:
@@ -62,55 +47,14 @@ CommandReply TForm1::Perform(Command command) {
         } catch (...) {
             reply = CommandReply::Failed(ErrorText(std::current_exception()));
         }
-        reply.afterReply = [this] { ToolButton13Click(this); };
+        reply.afterReply = [this] { ExitClicked(this); };
         return reply;
     }
     }
     return CommandReply::Failed(UserTexts::UnknownRequest());
 }
 
-CommandReply TForm1::RemoteCapture() {
-    CommandReply reply = CommandReply::Failed(UserTexts::CaptureUnderWay());
-    // The answer comes when the picture is saved; a capture that is still awaiting the screen
-    // takes no second one, as a press meanwhile does not.
-    reply.answerLater = [this](std::function<void(CommandReply)> answer) {
-        auto answered = std::make_shared<bool>(false);
-        const bool started =
-            SingleCaptureThen([this, answer, answered](const CaptureResult &result) {
-                *answered = true;
-                answer(RemoteCaptureReply(result));
-            });
-        if (!started && !*answered)
-            answer(CommandReply::Failed(UserTexts::CaptureUnderWay()));
-    };
-    return reply;
-}
-
-CommandReply TForm1::RemoteCaptureReply(const CaptureResult &result) {
-    if (result.error) {
-        // The caller hears the reason; the user sees the same error box a click would bring.
-        const std::exception_ptr error = result.error;
-        CommandReply reply = CommandReply::Failed(ErrorText(error));
-        reply.afterReply = [this, error] { Handle([error] { std::rethrow_exception(error); }); };
-        return reply;
-    }
-    switch (result.outcome) {
-    case CaptureOutcome::Saved:
-        if (result.path.isEmpty())
-            return CommandReply::Failed(UserTexts::NothingWrittenForFormat(SaveImgFormat));
-        return CommandReply::Done(QFileInfo(result.path).absoluteFilePath());
-    case CaptureOutcome::NoFolder: {
-        CommandReply reply = CommandReply::Failed(UserTexts::SaveFailed());
-        reply.afterReply = [this] { ShowSaveFailedMessage(); };
-        return reply;
-    }
-    case CaptureOutcome::NotSaved:
-        break;
-    }
-    return CommandReply::Failed(UserTexts::NothingCaptured());
-}
-
-CommandReply TForm1::RemoteSeriesStart() {
+CommandReply FrameWindow::RemoteSeriesStart() {
     if (SeriesCaptureRunning)
         return CommandReply::Done();
     SetSeriesCaptureRunning(true);
@@ -120,7 +64,7 @@ CommandReply TForm1::RemoteSeriesStart() {
     if (EnsureFolder(target).isEmpty()) {
         EndSeriesCaptureAfterFailure();
         CommandReply reply = CommandReply::Failed(UserTexts::SaveFailed());
-        reply.afterReply = [this] { ShowSaveFailedMessage(); };
+        reply.afterReply = [this] { session_.ShowSaveFailedMessage(); };
         return reply;
     }
     QTemporaryFile probe(QDir(target).filePath(QStringLiteral(".tessora-XXXXXX")));
@@ -135,17 +79,17 @@ CommandReply TForm1::RemoteSeriesStart() {
     return CommandReply::Done();
 }
 
-void TForm1::SetSeriesCaptureRunning(bool running) {
+void FrameWindow::SetSeriesCaptureRunning(bool running) {
     if (running != SeriesCaptureRunning)
-        ToolButton5Click(this);
+        SeriesCaptureClicked(this);
 }
 
-void TForm1::SetClipboardCaptureOn(bool on) {
+void FrameWindow::SetClipboardCaptureOn(bool on) {
     if (on != ClipboardCaptureOn)
-        ToolButton8Click(this);
+        ClipboardCaptureClicked(this);
 }
 
-void TForm1::ShowFrame() {
+void FrameWindow::ShowFrame() {
     if (windowState() & Qt::WindowMinimized)
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();

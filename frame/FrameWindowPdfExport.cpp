@@ -1,19 +1,19 @@
 // Making one PDF of a continuous run's pictures.
-#include "forms/Unit1.h"
+#include "frame/FrameWindow.h"
 
 #include "export/PdfExportAction.h"
 
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
-QString TForm1::LastSeriesCaptureFolder() const {
+QString FrameWindow::LastSeriesCaptureFolder() const {
     // A run's own subfolder exists once the run has saved a picture.
     if (!SeriesCaptureDir.isEmpty() && QFileInfo(SeriesCaptureDir).isDir())
         return SeriesCaptureDir;
     return SaveDir_SeriesCapture;
 }
 
-void TForm1::ExportSeriesToPdf() {
+void FrameWindow::ExportSeriesToPdf() {
     // The export's windows leave the frame and its menu usable: a second export is not started
     // from within the first.
     if (pdfExportOpen_)

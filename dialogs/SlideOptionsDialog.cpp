@@ -1,4 +1,4 @@
-#include "forms/SlideOptionsDialog.h"
+#include "dialogs/SlideOptionsDialog.h"
 
 #include "core/UserTexts.h"
 

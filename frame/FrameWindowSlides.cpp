@@ -1,20 +1,15 @@
-// Slide saving: regions the near-duplicate test ignores, waiting until a changed picture settles,
-// the record of each run, and the strip's context menu that reaches them.
-#include "forms/Unit1.h"
+// Slide saving as the frame shows it: the regions the near-duplicate test ignores (edited over the
+// frame, marked on its sizing frame) and the strip's context menu that reaches them.
+#include "frame/FrameWindow.h"
 
-#include "capture/ImageFile.h"
 #include "capture/Similarity.h"
-#include "capture/TimeStamp.h"
 #include "core/DevicePixels.h"
 #include "core/UserTexts.h"
-#include "forms/IgnoreRegionEditor.h"
-#include "forms/SlideOptionsDialog.h"
-#include "platform/Clock.h"
+#include "dialogs/SlideOptionsDialog.h"
+#include "frame/IgnoreRegionEditor.h"
 #include "platform/MessageService.h"
 #include "platform/ScreenGrabber.h"
-#include "settings/PathHelpers.h"
 
-#include <QFileInfo>
 #include <QPainter>
 #include <utility>
 
@@ -22,9 +17,9 @@ namespace {
 const QColor kRegionMark(255, 120, 0);
 } // namespace
 
-// --- The near-duplicate test of a run --------------------------------------------------------
+// --- The ignored regions in a run's pictures ------------------------------------------------
 
-SimilarityMask TForm1::IgnoreMaskFor(QSize pictureSize) const {
+SimilarityMask FrameWindow::IgnoreMaskFor(QSize pictureSize) const {
     if (Slides.IgnoreRegions.isEmpty())
         return {};
     // From logical client coordinates to the picture's device pixels, each edge rounded as the
@@ -41,88 +36,18 @@ SimilarityMask TForm1::IgnoreMaskFor(QSize pictureSize) const {
     return SimilarityMask(pictureSize, inPicture);
 }
 
-TForm1::CaptureOutcome TForm1::KeepSeriesPicture(const QImage &picture, const QRect &area,
-                                                 const QString &folder) {
-    const SimilarityMask mask = IgnoreMaskFor(picture.size());
-    const int tolerance = Slides.RunTolerance();
-    const bool measure = NotSaveSimilarImage || Slides.WriteRunRecord;
-    const int similarity = measure ? GetMaskedSimilarity(PrevImage, picture, mask, tolerance) : 0;
-    if (NotSaveSimilarImage) {
-        const bool changed = similarity < ThresholdSimilarity;
-        if (!Slides.WaitUntilSettled) {
-            if (!changed)
-                return CaptureOutcome::NotSaved;
-        } else {
-            settle_.SetTicks(Slides.BoundedSettleTicks());
-            const bool sameAsWaiting =
-                settle_.Waiting() && GetMaskedSimilarity(waiting_.picture, picture, mask,
-                                                         tolerance) >= ThresholdSimilarity;
-            switch (settle_.Next(changed, sameAsWaiting)) {
-            case SettleRule::Verdict::Drop:
-                waiting_ = {};
-                return CaptureOutcome::NotSaved;
-            case SettleRule::Verdict::Wait:
-                waiting_ = {picture, services_.clock.Now(), area, similarity, folder};
-                return CaptureOutcome::NotSaved;
-            case SettleRule::Verdict::Keep:
-                waiting_ = {};
-                break;
-            }
-        }
-    }
-    PrevImage = picture;
-    return WriteKeptPicture(picture, services_.clock.Now(), similarity, area, folder);
-}
-
-TForm1::CaptureOutcome TForm1::WriteKeptPicture(const QImage &picture, const QDateTime &captured,
-                                                int similarity, const QRect &area,
-                                                const QString &folder) {
-    const QString timeStamp = CaptureTimeStamp(captured);
-    if (EnsureFolder(folder).isEmpty())
-        return CaptureOutcome::NoFolder;
-    const QString path = SaveImageFile(picture, SaveImgFormat, folder, timeStamp);
-    if (Slides.WriteRunRecord && !path.isEmpty())
-        runRecord_.Add(folder, {QFileInfo(path).fileName(), captured, similarity, area});
-    return CaptureOutcome::Saved;
-}
-
-void TForm1::StartSlideRun() {
-    // Every run starts from an empty reference, as the first run after start does: whatever was
-    // captured before, over however unchanged a screen, the run's folder gets its first picture.
-    PrevImage = QImage();
-    settle_ = SettleRule(Slides.BoundedSettleTicks());
-    waiting_ = {};
-    runRecord_.Start();
-}
-
-void TForm1::KeepWaitingPicture() {
-    // Taken before anything can throw, so that the run is over whatever happens.
-    WaitingPicture last = std::exchange(waiting_, {});
-    settle_.Reset();
-    struct EndRecordOnExit {
-        RunRecord &record;
-        ~EndRecordOnExit() { record.End(); }
-    } endRecord{runRecord_};
-    if (last.picture.isNull())
-        return;
-    PrevImage = last.picture;
-    if (WriteKeptPicture(last.picture, last.captured, last.similarity, last.area, last.folder) ==
-        CaptureOutcome::NoFolder)
-        ShowSaveFailedMessage();
-}
-
 // --- Ignored regions -------------------------------------------------------------------------
 
-QRect TForm1::CaptureAreaAboveStrip() const {
+QRect FrameWindow::CaptureAreaAboveStrip() const {
     const QRect client = ClientRect();
-    return QRect(client.left(), client.top(), client.width(), client.height() - Panel3->height());
+    return QRect(client.left(), client.top(), client.width(), client.height() - strip->height());
 }
 
-bool TForm1::IgnoreRegionsEditing() const {
+bool FrameWindow::IgnoreRegionsEditing() const {
     return ignoreEditor_ && ignoreEditor_->isVisibleTo(this);
 }
 
-void TForm1::BeginIgnoreRegionEditing() {
+void FrameWindow::BeginIgnoreRegionEditing() {
     if (IgnoreRegionsEditing())
         return;
     ignoreEditor_->setGeometry(CaptureAreaAboveStrip());
@@ -139,7 +64,7 @@ void TForm1::BeginIgnoreRegionEditing() {
     ignoreEditor_->setFocus(Qt::OtherFocusReason);
 }
 
-void TForm1::EndIgnoreRegionEditing() {
+void FrameWindow::EndIgnoreRegionEditing() {
     if (!IgnoreRegionsEditing())
         return;
     Slides.IgnoreRegions = ignoreEditor_->Regions();
@@ -148,19 +73,19 @@ void TForm1::EndIgnoreRegionEditing() {
     update();
 }
 
-void TForm1::SetIgnoreRegions(const QList<QRect> &regions) {
+void FrameWindow::SetIgnoreRegions(const QList<QRect> &regions) {
     Slides.IgnoreRegions = regions.mid(0, SlideSettings::MaxIgnoreRegions);
     if (IgnoreRegionsEditing())
         ignoreEditor_->SetRegions(Slides.IgnoreRegions);
     update();
 }
 
-void TForm1::ClearIgnoreRegions() {
+void FrameWindow::ClearIgnoreRegions() {
     EndIgnoreRegionEditing();
     SetIgnoreRegions({});
 }
 
-void TForm1::PaintIgnoreRegionMarks(QPainter &painter) const {
+void FrameWindow::PaintIgnoreRegionMarks(QPainter &painter) const {
     // Along the sizing frame, which no capture holds: each region's extent on all four sides.
     const QRect area = CaptureAreaAboveStrip();
     for (const QRect &region : Slides.IgnoreRegions) {
@@ -178,7 +103,7 @@ void TForm1::PaintIgnoreRegionMarks(QPainter &painter) const {
 
 // --- Options and the strip's menu ------------------------------------------------------------
 
-void TForm1::ShowSlideOptions() {
+void FrameWindow::ShowSlideOptions() {
     SlideOptionsDialog dialog(Slides, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -189,7 +114,7 @@ void TForm1::ShowSlideOptions() {
     Slides.GridPointTolerance = chosen.GridPointTolerance;
 }
 
-std::vector<StripMenuEntry> TForm1::StripMenuEntries() {
+std::vector<StripMenuEntry> FrameWindow::StripMenuEntries() {
     std::vector<StripMenuEntry> entries;
     if (IgnoreRegionsEditing())
         entries.push_back({UserTexts::EndIgnoreRegionsMenuItem(),
@@ -211,10 +136,10 @@ std::vector<StripMenuEntry> TForm1::StripMenuEntries() {
     return entries;
 }
 
-void TForm1::AddStripMenuEntry(StripMenuEntry entry) {
+void FrameWindow::AddStripMenuEntry(StripMenuEntry entry) {
     extraMenuEntries_.push_back(std::move(entry));
 }
 
-void TForm1::ShowStripMenu(const QPoint &globalPosition) {
+void FrameWindow::ShowStripMenu(const QPoint &globalPosition) {
     ShowStripContextMenu(this, StripMenuEntries(), globalPosition);
 }
