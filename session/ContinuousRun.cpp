@@ -20,6 +20,7 @@
 #include <QTemporaryFile>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 namespace {
 // a - b with the wrap-around of signed 32-bit arithmetic.

@@ -36,6 +36,7 @@ public:
     ContinuousRun(Services services, RunView &view, CaptureSession &session,
                   const FrameSettings &settings, const SlideSettings &slides);
 
+    // A run is on: from its start until it is stopped, its time is up or a tick fails.
     bool Running() const { return running_; }
     // Starts a run, or stops the one going on (the series buttons).
     void Toggle();
@@ -53,8 +54,8 @@ public:
     // The dated subfolder of the latest run that started with subfolders on; set only at such a
     // start, never cleared.
     QString SubFolder() const { return subFolder_; }
-    // Where the open-folder button looks, first existing first: the run's subfolder, then the
-    // continuous-capture folder.
+    // Where a run's pictures are, in the order they are looked for (by the open-folder button and
+    // for the announced end): its subfolder, then the continuous-capture folder.
     QStringList Folders() const;
     // The folder the current or last run saved into: its subfolder once that exists, else the
     // continuous-capture folder.
