@@ -30,7 +30,7 @@ DesktopControl::DesktopControl(FrameWindow &form, QDialog *versionDialog, QStrin
     connect(hotkeys_.get(), &GlobalHotkeys::Activated, this, &DesktopControl::Act);
     connect(&form_, &FrameWindow::SingleCaptureSaved, this,
             [this](const QString &folder) { Announce(UserTexts::NotificationSaved(), folder); });
-    connect(&form_, &FrameWindow::SeriesCaptureEnded, this,
+    connect(&form_.Run(), &ContinuousRun::Ended, this,
             [this](const QString &folder) { Announce(UserTexts::SeriesFinished(), folder); });
     // The message waits for the loop, so that it comes up over the frame.
     QTimer::singleShot(0, this, [this] { TakeHotkeys(true); });

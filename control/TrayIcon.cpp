@@ -71,7 +71,7 @@ void TrayIcon::AddActions(const QList<QAction *> &actions) {
 }
 
 void TrayIcon::ShowState() {
-    if (form_.SeriesCaptureRunning) {
+    if (form_.Run().Running()) {
         icon_.setIcon(ImageListIcon(kSeriesRunningImage));
         icon_.setToolTip(UserTexts::TrayHintSeriesRunning());
     } else if (form_.ClipboardCaptureOn) {
@@ -85,8 +85,8 @@ void TrayIcon::ShowState() {
 }
 
 void TrayIcon::UpdateMenu() {
-    series_->setText(form_.SeriesCaptureRunning ? UserTexts::TraySeriesStop()
-                                                : UserTexts::TraySeriesStart());
+    series_->setText(form_.Run().Running() ? UserTexts::TraySeriesStop()
+                                           : UserTexts::TraySeriesStart());
     clipboard_->setChecked(form_.ClipboardCaptureOn);
     minimise_->setText((form_.windowState() & Qt::WindowMinimized) ? UserTexts::TrayRestore()
                                                                    : UserTexts::TrayMinimize());

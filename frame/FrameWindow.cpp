@@ -4,7 +4,6 @@
 #include "core/UserTexts.h"
 #include "frame/CompactToolbar.h"
 #include "frame/IgnoreRegionEditor.h"
-#include "platform/ScreenGrabber.h"
 #include "platform/WindowManager.h"
 #include "platform/WindowSystemView.h"
 #include "platform/controls/Application.h"
@@ -25,7 +24,8 @@ const QColor kCompactStripColour(66, 192, 233);
 FrameWindow::FrameWindow(Services &services, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       services_(services) {
-    // 1. The window and its controls; SeriesTimer off, AcknowledgeTimer on with 200 ms.
+    // 1. The window and its controls; AcknowledgeTimer on with 200 ms (the run's timer starts
+    // off, in the run).
     // No compositor may paint a shadow of the frame through its see-through inside.
     UseVisualWithAlphaUnderCompositor(*this);
     setupUi(this);
@@ -36,20 +36,13 @@ FrameWindow::FrameWindow(Services &services, QWidget *parent)
     // longer be grabbed (and a restore after maximising would bring that pixel back).
     const int frameWidths = 2 * (SizingFrameWidth + InnerBorderWidth);
     setMinimumSize(MinimumClientWidth + frameWidths, MinimumClientHeight + frameWidths);
-    SeriesTimer = new TTimer(this);
-    SeriesTimer->SetEnabled(false);
     AcknowledgeTimer = new TTimer(this);
     AcknowledgeTimer->SetInterval(200);
-    // 2.-10. Run-time state and settings.
+    // 2.-10. Run-time state and settings; the run starts off, with no folder of its own.
     session_.SingleCaptureDir.clear();
-    SeriesCaptureDir.clear();
-    SeriesStartTime = QDateTime();
     LoadSettings();
     session_.SingleCaptureDir.clear();
-    SeriesCaptureDir.clear();
-    SeriesCaptureRunning = false;
     ClipboardCaptureOn = false;
-    SeriesTimer->SetEnabled(false);
     // 11. The near-duplicate reference starts empty.
     run_.PrevImage = QImage();
     // 12. The toolbar is centred from the outer width, truncating toward zero.
@@ -92,13 +85,6 @@ void FrameWindow::ConnectHandlers() {
     BindClick(minimizeButton, this, &FrameWindow::MinimizeClicked);
     BindClick(maximizeButton, this, &FrameWindow::MaximizeClicked);
     BindClick(exitButton, this, &FrameWindow::ExitClicked);
-    connect(SeriesTimer, &TTimer::Timer, this, [this] {
-        if (seriesTickRunning_)
-            return;
-        seriesTickRunning_ = true;
-        Handle([this] { SeriesTick(SeriesTimer); });
-        seriesTickRunning_ = false;
-    });
     connect(AcknowledgeTimer, &TTimer::Timer, this,
             [this] { Handle([this] { EndCaptureAcknowledgement(AcknowledgeTimer); }); });
     strip->installEventFilter(this);
@@ -107,14 +93,10 @@ void FrameWindow::ConnectHandlers() {
 
 void FrameWindow::StopForShutdown() {
     stripMenuTimer_->stop();
-    SeriesTimer->SetEnabled(false);
+    run_.StopForShutdown();
     AcknowledgeTimer->SetEnabled(false);
-    disconnect(SeriesTimer, nullptr, this, nullptr);
     disconnect(AcknowledgeTimer, nullptr, this, nullptr);
     clipboardSaver_.Stop();
-    // A run's screen stream ends with the program, while the bus connection still works.
-    if (SeriesCaptureRunning)
-        services_.screen.RunEnded();
 }
 
 void FrameWindow::Handle(const std::function<void()> &handler) {

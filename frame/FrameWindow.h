@@ -6,11 +6,11 @@
 #include "session/ClipboardSaver.h"
 #include "session/Command.h"
 #include "session/ContinuousRun.h"
+#include "session/RunView.h"
 #include "settings/FrameSettings.h"
 #include "settings/SlideSettings.h"
 #include "ui_FrameWindow.h"
 
-#include <QDateTime>
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
@@ -32,13 +32,14 @@ class SimilarityMask;
 class TTimer;
 
 // The capture frame: a borderless, always-on-top window whose inside is see-through and lets
-// clicks through; the strip along its bottom carries the toolbar. It also holds the settings and
-// the state of the three ways of saving; the settings are the members it inherits from
-// FrameSettings.
+// clicks through; the strip along its bottom carries the toolbar. It also holds the settings (the
+// members it inherits from FrameSettings) and the three ways of saving: the single capture
+// (Session), the continuous run (Run) and the clipboard switch; it shows their state.
 class FrameWindow : public QWidget,
                     public Ui_FrameWindow,
                     public FrameSettings,
-                    public CaptureFrame {
+                    public CaptureFrame,
+                    public RunView {
     Q_OBJECT
 public:
     explicit FrameWindow(Services &services, QWidget *parent = nullptr);
@@ -59,15 +60,6 @@ public:
     // The slide-saving options, kept in their own section of the settings file.
     SlideSettings Slides;
 
-    // Run-time state.
-    bool SeriesCaptureRunning = false;
-    QDateTime SeriesStartTime;
-    // The run's length is measured on this, so that setting the clock neither ends nor lengthens
-    // it.
-    std::chrono::milliseconds SeriesStartSteady{};
-    QString SeriesCaptureDir;
-
-    TTimer *SeriesTimer = nullptr;
     TTimer *AcknowledgeTimer = nullptr;
 
     // Event handlers. The button handlers ignore their sender: the compact window calls them too.
@@ -80,7 +72,6 @@ public:
     void OpenSingleFolderClicked(QObject *Sender);
     void SeriesCaptureClicked(QObject *Sender);
     void OpenSeriesFolderClicked(QObject *Sender);
-    void SeriesTick(QObject *Sender);
     void ClipboardCaptureClicked(QObject *Sender);
     void OpenClipboardFolderClicked(QObject *Sender);
     void SettingsClicked(QObject *Sender);
@@ -93,9 +84,6 @@ public:
     QRect ClientRect() const;
     int ClientWidth() const { return ClientRect().width(); }
     int ClientHeight() const { return ClientRect().height(); }
-    // A window of the program other than the frame and its compact toolbar stands over the area
-    // a run's tick would capture (with or without the strip).
-    bool OwnWindowOverCaptureArea(bool includePanel) const;
     // The frame is too narrow for its toolbar: the compact window carries the commands.
     bool UsesCompactToolbar() const { return strip->width() < ToolBarWidth; }
 
@@ -113,12 +101,10 @@ public:
     // shown by the reply's afterReply. Perform refuses every command but Show while a message box
     // is open, as the toolbar cannot be reached then either.
     CommandReply Perform(Command command);
-    CommandReply RemoteSeriesStart();
-    void SetSeriesCaptureRunning(bool running);
     void SetClipboardCaptureOn(bool on);
     // Single captures and the grabs of a run's ticks.
     CaptureSession &Session() { return session_; }
-    // The pictures of the continuous runs and what they are compared with.
+    // The continuous run: its course, its folder, its pictures and what they are compared with.
     ContinuousRun &Run() { return run_; }
     // The window that stands in for the strip while the frame is too narrow for its toolbar.
     CompactToolbar &Compact() { return *compact_; }
@@ -132,9 +118,6 @@ public:
     void ShowsSettingsIn(QWidget &dialog) { settingsDialog_ = &dialog; }
     // Takes the settings dialog's edited copy whole.
     void ApplySettings(const FrameSettings &edited);
-    // The folder the current or last continuous run saved into: its own subfolder when runs
-    // get one, else the continuous-capture folder.
-    QString LastSeriesCaptureFolder() const;
     // Asks for a folder of pictures (the last run's by default) and makes one PDF of it.
     void ExportSeriesToPdf();
     // The commands of the strip's context menu, in order; entries added with AddStripMenuEntry
@@ -147,9 +130,6 @@ signals:
     // What controls outside the frame (tray icon, notifications) follow.
     // A single capture has saved a picture into folder.
     void SingleCaptureSaved(const QString &folder);
-    // A continuous run has ended, stopped or with its time up; folder holds its pictures (empty
-    // when there is none).
-    void SeriesCaptureEnded(const QString &folder);
     // The continuous run or the clipboard switch has gone on or off.
     void CaptureStateChanged();
 
@@ -195,18 +175,16 @@ private:
     void UpdateMask();
     void ApplyStripLook(int height, const QColor &colour);
     void OpenFirstExistingFolder(const QStringList &folders);
-    // The first of folders that exists; empty when none does.
-    static QString FirstExistingFolder(const QStringList &folders);
-    void AnnounceSeriesEnd();
-    void StopSeriesCapture();
-    // At the end of a run: the picture that was still waiting to settle is kept.
-    void KeepWaitingPicture();
     SimilarityMask IgnoreMaskFor(QSize pictureSize) const override;
     // The ignored regions as marks along the sizing frame (never part of a capture).
     void PaintIgnoreRegionMarks(QPainter &painter) const;
     QRect CaptureAreaAboveStrip() const;
     void ShowStripMenu(const QPoint &globalPosition);
-    void EndSeriesCaptureAfterFailure();
+    // What a continuous run shows, on both toolbars.
+    void ShowRunning(bool running) override;
+    void ShowCountdown(int minutesLeft, std::optional<std::chrono::milliseconds> grabTime,
+                       bool neverSettles) override;
+    bool OwnWindowOverCaptureArea(bool includeStrip) const override;
     void SetSeriesButtonsImage(int index);
     void SetSeriesButtonsHint(const QString &hint);
     // The screen rectangle under a child widget, in device pixels.
@@ -223,11 +201,6 @@ private:
 
     Services services_;
     QPointer<QWidget> settingsDialog_;
-    // Dragging with a button other than the left one is done by hand (the window manager's move
-    // loop only ends reliably for the left button).
-    // True while a tick runs, including any message box it opened: ticks that fall due then are
-    // skipped, so boxes never pile up.
-    bool seriesTickRunning_ = false;
     // The PDF export's dialogs are up.
     bool pdfExportOpen_ = false;
     // Whether a capture awaiting the screen is shown, and the hint it replaced.
@@ -237,6 +210,8 @@ private:
     // Stands in for the strip while the frame is narrow; made once the frame is, gone before it.
     std::unique_ptr<CompactToolbar> compact_;
     bool askedForNoShadow_ = false;
+    // Dragging with a button other than the left one is done by hand (the window manager's move
+    // loop only ends reliably for the left button).
     bool manualDrag_ = false;
     QPoint dragOffset_;
     // A right press on the strip that is released where it was pressed opens the context menu.
@@ -249,8 +224,10 @@ private:
     QPoint stripMenuPosition_;
     std::vector<StripMenuEntry> extraMenuEntries_;
     IgnoreRegionEditor *ignoreEditor_ = nullptr;
-    ContinuousRun run_{services_.clock, *this, Slides};
-    CaptureSession session_{services_, *this, *this, run_, [this] { return SeriesCaptureRunning; }};
+    // The run grabs through the session and the session compares through the run: each is given
+    // the other, and neither uses it while being made.
+    ContinuousRun run_{services_, *this, session_, *this, Slides};
+    CaptureSession session_{services_, *this, *this, run_};
     QSize sizeAtLastMove_;
     // Placed in the work area at the first showing, once the window is on the screen.
     bool firstShowing_ = true;

@@ -3,15 +3,7 @@
 
 #include "export/PdfExportAction.h"
 
-#include <QFileInfo>
 #include <QScopedValueRollback>
-
-QString FrameWindow::LastSeriesCaptureFolder() const {
-    // A run's own subfolder exists once the run has saved a picture.
-    if (!SeriesCaptureDir.isEmpty() && QFileInfo(SeriesCaptureDir).isDir())
-        return SeriesCaptureDir;
-    return SaveDir_SeriesCapture;
-}
 
 void FrameWindow::ExportSeriesToPdf() {
     // The export's windows leave the frame and its menu usable: a second export is not started
@@ -19,6 +11,6 @@ void FrameWindow::ExportSeriesToPdf() {
     if (pdfExportOpen_)
         return;
     const QScopedValueRollback<bool> open(pdfExportOpen_, true);
-    ExportPicturesToPdfInteractively(LastSeriesCaptureFolder(), services_.folderBrowser,
+    ExportPicturesToPdfInteractively(run_.LastFolder(), services_.folderBrowser,
                                      services_.messages);
 }

@@ -3,13 +3,8 @@
 
 #include "core/PlatformError.h"
 #include "core/UserTexts.h"
-#include "platform/MessageService.h"
-#include "settings/PathHelpers.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryFile>
 #include <exception>
 
 CommandReply FrameWindow::Perform(Command command) {
@@ -24,9 +19,9 @@ CommandReply FrameWindow::Perform(Command command) {
     case Command::SeriesStop:
     case Command::SeriesToggle:
         if (command == Command::SeriesStart ||
-            (command == Command::SeriesToggle && !SeriesCaptureRunning))
-            return RemoteSeriesStart();
-        SetSeriesCaptureRunning(false);
+            (command == Command::SeriesToggle && !run_.Running()))
+            return run_.RemoteStart();
+        run_.SetRunning(false);
         return CommandReply::Done();
     case Command::ClipboardOn:
     case Command::ClipboardOff:
@@ -52,36 +47,6 @@ CommandReply FrameWindow::Perform(Command command) {
     }
     }
     return CommandReply::Failed(UserTexts::UnknownRequest());
-}
-
-CommandReply FrameWindow::RemoteSeriesStart() {
-    if (SeriesCaptureRunning)
-        return CommandReply::Done();
-    SetSeriesCaptureRunning(true);
-    // The run's folder is tried as its first tick would use it: a caller told the run started
-    // must not learn otherwise only from a box at that tick.
-    const QString target = SaveSeriesCaptureToSubDir ? SeriesCaptureDir : SaveDir_SeriesCapture;
-    if (EnsureFolder(target).isEmpty()) {
-        EndSeriesCaptureAfterFailure();
-        CommandReply reply = CommandReply::Failed(UserTexts::SaveFailed());
-        reply.afterReply = [this] { session_.ShowSaveFailedMessage(); };
-        return reply;
-    }
-    QTemporaryFile probe(QDir(target).filePath(QStringLiteral(".tessora-XXXXXX")));
-    if (!probe.open()) {
-        EndSeriesCaptureAfterFailure();
-        const QString reason = UserTexts::CannotWriteFile(
-            QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()), probe.errorString());
-        CommandReply reply = CommandReply::Failed(reason);
-        reply.afterReply = [this, reason] { services_.messages.ShowException(reason); };
-        return reply;
-    }
-    return CommandReply::Done();
-}
-
-void FrameWindow::SetSeriesCaptureRunning(bool running) {
-    if (running != SeriesCaptureRunning)
-        SeriesCaptureClicked(this);
 }
 
 void FrameWindow::SetClipboardCaptureOn(bool on) {

@@ -1,7 +1,6 @@
 // The frame's settings: read while the frame is built, written when it is destroyed.
 #include "frame/FrameWindow.h"
 
-#include "platform/controls/Timer.h"
 #include "settings/IniFile.h"
 #include "settings/PathHelpers.h"
 
@@ -41,8 +40,7 @@ void FrameWindow::SaveSettings() {
 
 void FrameWindow::ApplySettings(const FrameSettings &edited) {
     static_cast<FrameSettings &>(*this) = edited;
-    // The timer takes the new interval at once; an unchanged interval leaves its count alone.
-    SeriesTimer->SetInterval(AutoSaveIntarval);
+    run_.ApplyInterval();
 }
 
 void FrameWindow::SaveSettingsAtExit() {

@@ -33,13 +33,6 @@ void FrameWindow::EndCaptureAcknowledgement(QObject *) {
     AcknowledgeTimer->SetEnabled(false);
 }
 
-QString FrameWindow::FirstExistingFolder(const QStringList &folders) {
-    for (const QString &folder : folders)
-        if (DirectoryExists(folder))
-            return folder;
-    return {};
-}
-
 void FrameWindow::OpenFirstExistingFolder(const QStringList &folders) {
     if (const QString folder = FirstExistingFolder(folders); !folder.isEmpty())
         services_.shell.OpenFolder(folder);

@@ -45,10 +45,8 @@ QString ErrorText(const std::exception_ptr &error) {
 }
 
 CaptureSession::CaptureSession(Services services, CaptureFrame &frame,
-                               const FrameSettings &settings, ContinuousRun &run,
-                               std::function<bool()> seriesRunning)
-    : services_(std::move(services)), frame_(frame), settings_(settings), run_(run),
-      seriesRunning_(std::move(seriesRunning)) {}
+                               const FrameSettings &settings, ContinuousRun &run)
+    : services_(std::move(services)), frame_(frame), settings_(settings), run_(run) {}
 
 bool CaptureSession::CaptureAndSave(bool checkSimilar, bool includeStrip, const QString &folder) {
     const CaptureOutcome outcome = CaptureInto(checkSimilar, includeStrip, folder);
@@ -73,7 +71,7 @@ CaptureOutcome CaptureSession::FinishCapture(const CaptureFrame::PreparedGrab &p
         return run_.Keep(picture, frame_.IgnoreMaskFor(picture.size()), prepared.area, folder);
     // A running run compares only with its own pictures: a single capture meanwhile must not
     // hide the run's next change nor drop the picture that waits to settle.
-    if (!seriesRunning_())
+    if (!run_.Running())
         run_.PrevImage = picture;
 
     const QString timeStamp = CaptureTimeStamp(services_.clock.Now());
@@ -137,7 +135,7 @@ bool CaptureSession::CaptureThen(bool checkSimilar, bool includeStrip, const QSt
         Result result;
         result.error = error;
         // A tick whose run was stopped meanwhile saves nothing.
-        const bool wanted = !checkSimilar || self->seriesRunning_();
+        const bool wanted = !checkSimilar || self->run_.Running();
         if (!error && wanted) {
             try {
                 result.outcome =

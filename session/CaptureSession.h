@@ -30,9 +30,9 @@ public:
         std::exception_ptr error;
     };
 
-    // Everything given outlives the session. seriesRunning says whether a continuous run is on.
+    // Everything given outlives the session.
     CaptureSession(Services services, CaptureFrame &frame, const FrameSettings &settings,
-                   ContinuousRun &run, std::function<bool()> seriesRunning);
+                   ContinuousRun &run);
 
     // A single capture as a press makes it: errors and an unusable folder end in a box.
     void SingleCapture();
@@ -72,7 +72,6 @@ private:
     CaptureFrame &frame_;
     const FrameSettings &settings_;
     ContinuousRun &run_;
-    std::function<bool()> seriesRunning_;
     // A capture awaits the screen.
     bool captureWaiting_ = false;
 };

@@ -12,6 +12,13 @@ bool DirectoryExists(const QString &path) {
     return std::filesystem::is_directory(ToFileSystemPath(path), ignored);
 }
 
+QString FirstExistingFolder(const QStringList &folders) {
+    for (const QString &folder : folders)
+        if (DirectoryExists(folder))
+            return folder;
+    return {};
+}
+
 QString EnsureFolder(const QString &path) {
     if (DirectoryExists(path))
         return path;

@@ -3,11 +3,15 @@
 #include "core/TrailingSeparator.h"
 
 #include <QString>
+#include <QStringList>
 
 // Paths are text as DecodeFileName gives it: names that are not valid UTF-8 keep their bytes.
 
 // Whether a folder is there; a link counts when its target is a folder that can be reached.
 bool DirectoryExists(const QString &path);
+
+// The first of folders that is there (as DirectoryExists says); empty when none is.
+QString FirstExistingFolder(const QStringList &folders);
 
 // The path when a folder is there (a link counts when its target is a folder that can be reached)
 // or when one level of folder can be made there; else the empty string. Relative paths are taken

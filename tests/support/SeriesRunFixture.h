@@ -30,6 +30,6 @@ protected:
     // One tick as the timer delivers it (through the same connection).
     void Tick(qint64 afterMs = 1000) {
         fakes.clock.Advance(afterMs);
-        emit frame.SeriesTimer->Timer();
+        emit frame.Run().TickTimer().Timer();
     }
 };

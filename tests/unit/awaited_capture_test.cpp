@@ -87,7 +87,7 @@ TEST_F(AwaitedCaptureTest, ATickWhoseRunWasStoppedMeanwhileSavesNothing) {
     frame.SeriesCaptureClicked(nullptr);
     Answer();
     EXPECT_TRUE(FilesIn(series).isEmpty());
-    EXPECT_TRUE(QDir(frame.SeriesCaptureDir).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(frame.Run().SubFolder()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(AwaitedCaptureTest, TheCommandLineHearsWhenThePictureIsSavedAndASecondCaptureIsRefused) {

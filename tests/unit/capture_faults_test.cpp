@@ -49,15 +49,15 @@ TEST_F(CaptureFaultsTest, RunFolderAndItsParentDeletedEndTheRunWithOneBoxAndANew
     Tick();
     EXPECT_EQ(ticksWhileOpen, 3);
     EXPECT_EQ(fakes.messages.messages, QStringList{kFolderMessage});
-    EXPECT_FALSE(frame.SeriesCaptureRunning);
-    EXPECT_FALSE(frame.SeriesTimer->Enabled());
+    EXPECT_FALSE(frame.Run().Running());
+    EXPECT_FALSE(frame.Run().TickTimer().Enabled());
     EXPECT_FALSE(QFileInfo::exists(series));
 
     fakes.messages.onShow = nullptr;
     ASSERT_TRUE(QDir().mkpath(series));
     frame.SeriesCaptureClicked(nullptr);
     Tick();
-    EXPECT_EQ(FilesUnder(frame.SeriesCaptureDir), 1);
+    EXPECT_EQ(FilesUnder(frame.Run().SubFolder()), 1);
     EXPECT_EQ(fakes.messages.messages.size(), 1);
     EXPECT_TRUE(fakes.messages.exceptions.isEmpty());
 }

@@ -130,7 +130,7 @@ TEST_F(DesktopControlTest, SavesAreAnnouncedOnlyWhileNoticesAreOn) {
         control.reset();
         Start(QString(), QString(), QString(), on);
         emit fixture.frame->SingleCaptureSaved(folder);
-        emit fixture.frame->SeriesCaptureEnded(folder);
+        emit fixture.frame->Run().Ended(folder);
         if (!on) {
             EXPECT_TRUE(notifications->shown.empty());
             continue;

@@ -46,12 +46,12 @@ TEST_F(FrameTest, ConstructionTakesDefaultsCreatesFoldersAndDoesNotWriteTheFile)
     EXPECT_TRUE(frame.SaveSeriesCaptureToSubDir);
     EXPECT_FALSE(frame.IncldCntrlArea_SnglCapture);
     EXPECT_FALSE(frame.IncldCntrlArea_SeriesCapture);
-    EXPECT_FALSE(frame.SeriesCaptureRunning);
+    EXPECT_FALSE(frame.Run().Running());
     EXPECT_FALSE(frame.ClipboardCaptureOn);
     EXPECT_TRUE(frame.Session().SingleCaptureDir.isEmpty());
-    EXPECT_TRUE(frame.SeriesCaptureDir.isEmpty());
+    EXPECT_TRUE(frame.Run().SubFolder().isEmpty());
     EXPECT_TRUE(frame.Run().PrevImage.isNull());
-    EXPECT_FALSE(frame.SeriesTimer->Enabled());
+    EXPECT_FALSE(frame.Run().TickTimer().Enabled());
     EXPECT_TRUE(frame.AcknowledgeTimer->Enabled());
     EXPECT_EQ(frame.AcknowledgeTimer->Interval(), 200);
 }

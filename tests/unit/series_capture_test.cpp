@@ -2,6 +2,7 @@
 
 #include "platform/controls/Timer.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <csignal>
 #include <cstdlib>
@@ -26,27 +27,27 @@ TEST_F(SeriesCaptureTest, StartSetsTheRunningLookAndTheTimerButTakesNoPicture) {
     fakes.clock.now = QDateTime(QDate(2025, 7, 13), QTime(9, 5, 30));
     frame.AutoSaveIntarval = 250;
     frame.SeriesCaptureClicked(nullptr);
-    EXPECT_TRUE(frame.SeriesCaptureRunning);
-    EXPECT_EQ(frame.SeriesCaptureDir, series + "20250713_0905" + QDir::separator());
-    EXPECT_FALSE(QFileInfo::exists(frame.SeriesCaptureDir));
+    EXPECT_TRUE(frame.Run().Running());
+    EXPECT_EQ(frame.Run().SubFolder(), series + "20250713_0905" + QDir::separator());
+    EXPECT_FALSE(QFileInfo::exists(frame.Run().SubFolder()));
     EXPECT_EQ(frame.seriesCaptureButton->ImageIndex(), 3);
     EXPECT_EQ(frame.Compact().seriesCaptureButton->ImageIndex(), 3);
     EXPECT_EQ(frame.seriesCaptureButton->Hint(), kIdleHint);
-    EXPECT_TRUE(frame.SeriesTimer->Enabled());
-    EXPECT_EQ(frame.SeriesTimer->Interval(), 250);
+    EXPECT_TRUE(frame.Run().TickTimer().Enabled());
+    EXPECT_EQ(frame.Run().TickTimer().Interval(), 250);
     EXPECT_EQ(Captures(), 0);
     // Before the first picture the open-folder button opens the setting's folder.
     frame.OpenSeriesFolderClicked(nullptr);
     EXPECT_EQ(fakes.shell.opened, QStringList{series});
     Tick(250);
-    EXPECT_EQ(QDir(frame.SeriesCaptureDir).entryList(QDir::Files),
+    EXPECT_EQ(QDir(frame.Run().SubFolder()).entryList(QDir::Files),
               QStringList{"20250713_090530_250.png"});
     EXPECT_EQ(frame.seriesCaptureButton->Hint(), CountdownHint(60));
     EXPECT_EQ(frame.Compact().seriesCaptureButton->Hint(), CountdownHint(60));
     // Stopping from the compact window resets both buttons.
     frame.Compact().seriesCaptureButton->click();
-    EXPECT_FALSE(frame.SeriesCaptureRunning);
-    EXPECT_FALSE(frame.SeriesTimer->Enabled());
+    EXPECT_FALSE(frame.Run().Running());
+    EXPECT_FALSE(frame.Run().TickTimer().Enabled());
     for (TToolButton *button : {frame.seriesCaptureButton, frame.Compact().seriesCaptureButton}) {
         EXPECT_EQ(button->ImageIndex(), 2);
         EXPECT_EQ(button->Hint(), kIdleHint);
@@ -104,7 +105,7 @@ TEST_P(SeriesRunLengthTest, RunsForPeriodPlusOneMinutesThenEndsWithTheMessage) {
     frame.SeriesCaptureClicked(nullptr);
     QList<int> hints;
     int ticks = 0;
-    while (frame.SeriesCaptureRunning && ticks < 1'000'000) {
+    while (frame.Run().Running() && ticks < 1'000'000) {
         Tick(c.intervalMs);
         ++ticks;
         const QString hint = frame.seriesCaptureButton->Hint();
@@ -120,7 +121,7 @@ TEST_P(SeriesRunLengthTest, RunsForPeriodPlusOneMinutesThenEndsWithTheMessage) {
     else
         EXPECT_EQ((QList<int>{hints.first(), hints.last()}), (QList<int>{c.periodMinutes - 10, 0}));
     EXPECT_EQ(fakes.messages.messages, QStringList{"連続保存を終了しました。"});
-    EXPECT_FALSE(frame.SeriesTimer->Enabled());
+    EXPECT_FALSE(frame.Run().TickTimer().Enabled());
     EXPECT_EQ(frame.seriesCaptureButton->ImageIndex(), 2);
     EXPECT_EQ(frame.seriesCaptureButton->Hint(), kIdleHint);
 }
@@ -145,7 +146,7 @@ TEST_P(SeriesClockStepTest, RunLengthAndCountdownIgnoreTheStep) {
     frame.SeriesCaptureClicked(nullptr);
     QList<int> hints;
     int ticks = 0;
-    while (frame.SeriesCaptureRunning && ticks < 300) {
+    while (frame.Run().Running() && ticks < 300) {
         if (ticks == 5)
             fakes.clock.StepWall(step);
         Tick(1000);
@@ -159,7 +160,7 @@ TEST_P(SeriesClockStepTest, RunLengthAndCountdownIgnoreTheStep) {
     EXPECT_EQ(hints, (QList<int>{1, 0}));
     EXPECT_EQ(fakes.messages.messages, QStringList{"連続保存を終了しました。"});
     const QString sixth = start.addMSecs(6000 + step).toString("yyyyMMdd_HHmmss_zzz") + ".png";
-    EXPECT_TRUE(QFileInfo::exists(frame.SeriesCaptureDir + sixth)) << sixth.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(frame.Run().SubFolder() + sixth)) << sixth.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SeriesClockStepTest,
@@ -177,9 +178,9 @@ TEST_F(SeriesCaptureTest, LongRunCountsDownAcrossDays) {
     Tick(1);
     EXPECT_EQ(frame.seriesCaptureButton->Hint(), CountdownHint(0));
     Tick(59999);
-    EXPECT_TRUE(frame.SeriesCaptureRunning);
+    EXPECT_TRUE(frame.Run().Running());
     Tick(1); // 2001 whole minutes
-    EXPECT_FALSE(frame.SeriesCaptureRunning);
+    EXPECT_FALSE(frame.Run().Running());
     EXPECT_EQ(Captures(), 3);
 }
 
@@ -187,12 +188,12 @@ TEST_F(SeriesCaptureTest, TwoRunsInTheSameMinuteShareAFolderAndALaterPlainRunSti
     frame.SeriesCaptureClicked(nullptr);
     Tick(1000);
     frame.SeriesCaptureClicked(nullptr);
-    const QString first = frame.SeriesCaptureDir;
+    const QString first = frame.Run().SubFolder();
     fakes.clock.Advance(20000);
     frame.SeriesCaptureClicked(nullptr);
     Tick(1000);
     frame.SeriesCaptureClicked(nullptr);
-    EXPECT_EQ(frame.SeriesCaptureDir, first);
+    EXPECT_EQ(frame.Run().SubFolder(), first);
     EXPECT_EQ(QDir(first).entryList(QDir::Files).size(), 2);
     // A run with the option off writes into the setting's folder; the button opens the subfolder.
     frame.SaveSeriesCaptureToSubDir = false;
@@ -222,7 +223,7 @@ TEST_P(FailingTickTest, EndsTheRunBeforeItsBoxOpensAndANewPressStartsAgain) {
     frame.SaveSeriesCaptureToSubDir = false;
     frame.SeriesCaptureClicked(nullptr);
     if (c.switchOptionOnDuringRun)
-        frame.SaveSeriesCaptureToSubDir = true; // SeriesCaptureDir is still empty
+        frame.SaveSeriesCaptureToSubDir = true; // the run has no subfolder yet
     // A file size limit makes the write fail (with the reason, not the signal), root or not.
     rlimit previousLimit{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
@@ -237,8 +238,8 @@ TEST_P(FailingTickTest, EndsTheRunBeforeItsBoxOpensAndANewPressStartsAgain) {
     fakes.messages.onShow = [&] {
         ++boxes;
         // Behind the open box the run is already over on both toolbars.
-        EXPECT_FALSE(frame.SeriesCaptureRunning);
-        EXPECT_FALSE(frame.SeriesTimer->Enabled());
+        EXPECT_FALSE(frame.Run().Running());
+        EXPECT_FALSE(frame.Run().TickTimer().Enabled());
         for (TToolButton *button :
              {frame.seriesCaptureButton, frame.Compact().seriesCaptureButton}) {
             EXPECT_EQ(button->ImageIndex(), 2);
@@ -268,7 +269,7 @@ TEST_P(FailingTickTest, EndsTheRunBeforeItsBoxOpensAndANewPressStartsAgain) {
     fakes.messages.onShow = nullptr;
     frame.SaveSeriesCaptureToSubDir = false;
     frame.SeriesCaptureClicked(nullptr);
-    EXPECT_TRUE(frame.SeriesCaptureRunning);
+    EXPECT_TRUE(frame.Run().Running());
     EXPECT_EQ(frame.seriesCaptureButton->ImageIndex(), 3);
     Tick(1000);
     EXPECT_EQ(QDir(series).entryList(QDir::Files).size(), 1);
@@ -317,10 +318,10 @@ TEST_F(SeriesCaptureTest, UnreadableScreenStopsTheRunWithOneBoxAndWritesNothing)
     fakes.screen.grabError = QStringLiteral("画面を読み取れません");
     Tick(1000);
     EXPECT_EQ(fakes.messages.exceptions, QStringList{"画面を読み取れません"});
-    EXPECT_FALSE(frame.SeriesCaptureRunning);
-    EXPECT_FALSE(frame.SeriesTimer->Enabled());
+    EXPECT_FALSE(frame.Run().Running());
+    EXPECT_FALSE(frame.Run().TickTimer().Enabled());
     EXPECT_EQ(frame.seriesCaptureButton->ImageIndex(), 2);
-    EXPECT_EQ(QDir(frame.SeriesCaptureDir).entryList(QDir::Files), QStringList{});
+    EXPECT_EQ(QDir(frame.Run().SubFolder()).entryList(QDir::Files), QStringList{});
 }
 
 // A grabber that streams the screen for a run (a Wayland session's screen cast) must learn of
@@ -341,17 +342,51 @@ TEST_F(SeriesCaptureTest, TheGrabberIsToldOfEachRunsIntervalAndOfEveryEnd) {
     EXPECT_EQ(fakes.screen.runsEnded, 1);
     startRun(); // ended by its period
     Tick(61 * 1000);
-    EXPECT_FALSE(frame.SeriesCaptureRunning);
+    EXPECT_FALSE(frame.Run().Running());
     EXPECT_EQ(fakes.screen.runsEnded, 2);
     startRun(); // ended by a failing tick
     fakes.screen.grabError = QStringLiteral("画面を読み取れません");
     Tick(200);
-    EXPECT_FALSE(frame.SeriesCaptureRunning);
+    EXPECT_FALSE(frame.Run().Running());
     EXPECT_EQ(fakes.screen.runsEnded, 3);
     startRun(); // ended by the program's end
     fixture.Destroy();
     EXPECT_EQ(fakes.screen.runsEnded, 4);
     EXPECT_EQ(fakes.screen.runsStarted.size(), 4u);
+}
+
+// The end of a run is announced (the tray's notice) with the folder that holds its pictures, once
+// for a stop or the time up; a run ended by a failure has its box and no notice.
+TEST_F(SeriesCaptureTest, EachEndButAFailureIsAnnouncedWithTheFolderOfItsPictures) {
+    QSignalSpy ended(&frame.Run(), &ContinuousRun::Ended);
+    const auto endsAnnouncing = [&](const QString &folder) {
+        EXPECT_FALSE(frame.Run().Running());
+        ASSERT_EQ(ended.size(), 1);
+        EXPECT_EQ(ended.takeFirst().at(0).toString(), folder);
+    };
+    frame.AutoSavePeriod = 0;
+    frame.SeriesCaptureClicked(nullptr);
+    Tick(1000);
+    frame.SeriesCaptureClicked(nullptr); // stopped after a picture: its subfolder
+    endsAnnouncing(frame.Run().SubFolder());
+    fakes.clock.Advance(60000);
+    frame.SeriesCaptureClicked(nullptr);
+    frame.SeriesCaptureClicked(nullptr); // stopped before its subfolder was made
+    endsAnnouncing(series);
+    frame.SaveSeriesCaptureToSubDir = false;
+    frame.SeriesCaptureClicked(nullptr);
+    Tick(61 * 1000); // its time is up
+    endsAnnouncing(series);
+    frame.SeriesCaptureClicked(nullptr);
+    fakes.screen.grabError = QStringLiteral("画面を読み取れません");
+    Tick(1000); // a failed tick
+    EXPECT_FALSE(frame.Run().Running());
+    EXPECT_TRUE(ended.isEmpty());
+    fakes.screen.grabError.reset();
+    QDir(series).removeRecursively();
+    frame.SeriesCaptureClicked(nullptr);
+    frame.SeriesCaptureClicked(nullptr); // no folder at all
+    endsAnnouncing(QString());
 }
 
 // Grabs slower than the interval (a Wayland session's screenshots) make the pictures come further
@@ -389,7 +424,7 @@ TEST_F(SeriesCaptureTest, ClockSetBackDuringARunKeepsEveryPicture) {
             fakes.clock.StepWall(-10000);
         Tick(1000);
     }
-    const QStringList files = QDir(frame.SeriesCaptureDir).entryList(QDir::Files, QDir::Name);
+    const QStringList files = QDir(frame.Run().SubFolder()).entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(files.size(), 30);
     // Ticks 0..19 wrote 14:23:06..25; ticks 20..29 repeat 14:23:16..25.
     EXPECT_TRUE(files.contains("20250713_142315_045.png"));

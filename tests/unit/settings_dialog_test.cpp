@@ -423,7 +423,7 @@ TEST_F(SettingsDialogTest, OkCopiesEveryValueAndClosesTheDialog) {
     EXPECT_EQ(frame.AutoSaveIntarval, 100);
     EXPECT_EQ(frame.ThresholdSimilarity, 1);
     EXPECT_EQ(frame.AutoSavePeriod, 15);
-    EXPECT_EQ(frame.SeriesTimer->Interval(), 100);
+    EXPECT_EQ(frame.Run().TickTimer().Interval(), 100);
     // The default folders existed already and keep their text.
     const QString separator = QDir::separator();
     EXPECT_EQ(frame.SaveDir_SnglCapture, InTemp("SingleImg") + separator);
@@ -485,7 +485,7 @@ TEST_F(SettingsDialogTest, EveryWayOfCancellingCopiesNothing) {
         EXPECT_EQ(frame.AutoSaveIntarval, 1000);
         EXPECT_EQ(frame.AutoSavePeriod, 60);
         EXPECT_EQ(frame.ThresholdSimilarity, 100);
-        EXPECT_EQ(frame.SeriesTimer->Interval(), 1000);
+        EXPECT_EQ(frame.Run().TickTimer().Interval(), 1000);
     }
 }
 
@@ -585,7 +585,7 @@ TEST_P(FolderOkTest, OkStoresAUsableFolderWithASeparatorOrStaysOpenOnTheRefusedO
         EXPECT_EQ(frame.*target.setting, before);
         EXPECT_EQ(frame.SaveImgFormat, 0);
         EXPECT_EQ(frame.AutoSaveIntarval, 1000);
-        EXPECT_EQ(frame.SeriesTimer->Interval(), 1000);
+        EXPECT_EQ(frame.Run().TickTimer().Interval(), 1000);
         // キャンセル after the refusal leaves the frame as it was before the dialog opened.
         dialog.cancelButton->click();
         EXPECT_FALSE(dialog.isVisible());
@@ -674,9 +674,9 @@ TEST_F(SettingsDialogTest, OkRestartsARunningTimerOnlyForANewInterval) {
     for (const int newInterval : {1000, 1100}) {
         SCOPED_TRACE(newInterval);
         frame.AutoSaveIntarval = 1000;
-        frame.SeriesTimer->SetInterval(1000);
-        frame.SeriesTimer->SetEnabled(true);
-        QSignalSpy ticks(frame.SeriesTimer, &TTimer::Timer);
+        frame.Run().TickTimer().SetInterval(1000);
+        frame.Run().TickTimer().SetEnabled(true);
+        QSignalSpy ticks(&frame.Run().TickTimer(), &TTimer::Timer);
         QElapsedTimer sinceStart;
         sinceStart.start();
         ShowDialog();
@@ -685,14 +685,14 @@ TEST_F(SettingsDialogTest, OkRestartsARunningTimerOnlyForANewInterval) {
         dialog.okButton->click();
         QElapsedTimer sinceOk;
         sinceOk.start();
-        EXPECT_EQ(frame.SeriesTimer->Interval(), newInterval);
+        EXPECT_EQ(frame.Run().TickTimer().Interval(), newInterval);
         ASSERT_TRUE(ticks.count() > 0 || ticks.wait(5000));
         if (newInterval == 1000) {
             EXPECT_LT(sinceOk.elapsed(), 900) << "the count was restarted";
         } else {
             EXPECT_GE(sinceOk.elapsed(), 1000) << "the count went on";
         }
-        frame.SeriesTimer->SetEnabled(false);
+        frame.Run().TickTimer().SetEnabled(false);
     }
 }
 

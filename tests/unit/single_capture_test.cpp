@@ -133,10 +133,10 @@ TEST_F(SingleCaptureTest, SingleCaptureBecomesTheReferenceButANewRunStillKeepsIt
     EXPECT_EQ(frame.Run().PrevImage.size(), QSize(frame.ClientWidth(), frame.ClientHeight() - 38));
     frame.SeriesCaptureClicked(nullptr);
     fakes.clock.Advance(1000);
-    frame.SeriesTick(nullptr);
+    emit frame.Run().TickTimer().Timer();
     // Same screen as the single capture: the run's first picture is kept all the same.
     EXPECT_EQ(fakes.screen.grabs.size(), 2u);
-    EXPECT_EQ(QDir(frame.SeriesCaptureDir).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(frame.Run().SubFolder()).entryList(QDir::Files).size(), 1);
 }
 
 } // namespace
