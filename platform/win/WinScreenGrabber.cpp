@@ -12,19 +12,6 @@
 
 namespace {
 
-// Puts an object into a DC for its lifetime; a bitmap may not be deleted while selected.
-class Selection {
-public:
-    Selection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
-    ~Selection() { SelectObject(dc_, previous_); }
-    Selection(const Selection &) = delete;
-    Selection &operator=(const Selection &) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ previous_;
-};
-
 BOOL CALLBACK AddMonitor(HMONITOR, HDC, LPRECT area, LPARAM list) {
     reinterpret_cast<std::vector<QRect> *>(list)->push_back(
         QRect(QPoint(area->left, area->top), QPoint(area->right - 1, area->bottom - 1)));
