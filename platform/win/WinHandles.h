@@ -40,6 +40,19 @@ private:
     HGDIOBJ previous_;
 };
 
+// A 32-bit DIB section of width x height with top-down rows, as QImage has them; bits receives
+// its pixels (B, G, R, unused: QImage's RGB32 on a little-endian machine).
+inline GdiBitmap TopDownRgb32Section(HDC dc, int width, int height, void **bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return GdiBitmap(CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0));
+}
+
 // A file handle from CreateFileW, empty for INVALID_HANDLE_VALUE.
 inline UniqueHandle OwnFileHandle(HANDLE handle) {
     return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);

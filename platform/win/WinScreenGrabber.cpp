@@ -37,16 +37,9 @@ public:
         if (!screen)
             throw EScreenUnreadable(UserTexts::ScreenReadFailed());
         const MemoryDc memory(CreateCompatibleDC(screen.get()));
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = deviceRect.width();
-        info.bmiHeader.biHeight = -deviceRect.height(); // top-down rows, as QImage has them
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
         void *bits = nullptr;
-        const GdiBitmap bitmap(
-            CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        const GdiBitmap bitmap =
+            TopDownRgb32Section(screen.get(), deviceRect.width(), deviceRect.height(), &bits);
         if (!memory || !bitmap || !bits)
             throw EPlatformError(UserTexts::ScreenReadFailed());
         // A DIB's 32-bit pixels are B, G, R, unused: QImage's RGB32 on a little-endian machine.

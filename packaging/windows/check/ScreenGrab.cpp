@@ -11,16 +11,8 @@ QImage GrabScreen() {
     if (!screen || width <= 0 || height <= 0)
         return {};
     const MemoryDc memory(CreateCompatibleDC(screen.get()));
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // top-down rows, as QImage has them
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void *bits = nullptr;
-    const GdiBitmap bitmap(
-        CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const GdiBitmap bitmap = TopDownRgb32Section(screen.get(), width, height, &bits);
     if (!memory || !bitmap || !bits)
         return {};
     {
